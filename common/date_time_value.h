@@ -1,0 +1,34 @@
+#pragma once
+// The date-time value: a double counting days since 1899-12-30 00:00 in local
+// PC time; the fraction is the time of day (0.5 = noon). Negative values count
+// back from that day, so -0.25 is 1899-12-29 18:00.
+
+#include <optional>
+#include <string>
+
+struct CivilDateTime {
+    int year = 1899;
+    int month = 12;  // 1..12
+    int day = 30;    // 1..31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The value split into calendar fields, rounded to the nearest millisecond.
+CivilDateTime CivilFromValue(double value);
+
+// The value of a local calendar moment; nullopt when a field is out of range.
+std::optional<double> ValueFromCivil(const CivilDateTime& civil);
+
+// The PC clock now, as a date-time value in local time.
+double DateTimeNow();
+
+// The standard short text of a value: the locale's short date (with a
+// four-digit year), then, unless the time of day is exactly midnight to the
+// second, a blank and the locale's time with whole seconds. Uses LC_TIME.
+std::string DateTimeText(double value);
+
+// Parses "YYYY-MM-DD HH:MM:SS" (local time) into a value.
+std::optional<double> ParseDateTimeValue(const std::string& text);

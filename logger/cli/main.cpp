@@ -1,0 +1,213 @@
+// tessard-cli: the logger's commands for scripts and terminals. Each command
+// connects as the window does (identify, then a status refresh) and prints
+// the same texts the window shows.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "common/date_time_value.h"
+#include "logger/cli/cli_options.h"
+#include "logger/link/command_set.h"
+#include "logger/link/unit_link.h"
+#include "logger/window/live_monitor.h"
+#include "logger/window/record_read.h"
+#include "logger/window/status_panel.h"
+#include "logger/window/time_search.h"
+#include "logger/window/window_state.h"
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+void OnInterrupt(int) { interrupted = 1; }
+
+void PrintLine(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int Failed(const std::string& step, int result)
+{
+    std::fprintf(stderr, "tessard-cli: %s failed: result %d\n", step.c_str(), result);
+    return ExitFailed;
+}
+
+// A status command fails with a negative result, or with a reply too short
+// to be a status block.
+int StatusFailed(int result)
+{
+    if (result < 0)
+        return Failed("status", result);
+    std::fprintf(stderr, "tessard-cli: status failed: reply of %d bytes is shorter than a status block\n", result);
+    return ExitFailed;
+}
+
+class CliReadHooks : public ReadHooks {
+public:
+    explicit CliReadHooks(bool withDate) : withDate_(withDate) {}
+    void AppendLine(const std::string& line) override { PrintLine(line); }
+    void ProcessEvents() override {}
+    bool StillReading() override { return !interrupted; }
+    bool WithDate() override { return withDate_; }
+
+private:
+    bool withDate_;
+};
+
+int RunRead(std::int32_t start, std::int32_t count, bool withDate)
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    CliReadHooks hooks(withDate);
+    const ReadOutcome outcome = ReadRecords(hooks, start, count);
+    switch (outcome.end) {
+    case ReadEnd::StatusFailed: return StatusFailed(outcome.result);
+    case ReadEnd::SourcesOffFailed: return Failed("logging off", outcome.result);
+    case ReadEnd::RecordFailed: return Failed("next record", outcome.result);
+    case ReadEnd::Interrupted: return ExitInterrupted;
+    case ReadEnd::CountReached:
+    case ReadEnd::NoMoreRecords: break;
+    }
+    return ExitOk;
+}
+
+void PrintStatus(const StatusPanel& panel)
+{
+    PrintLine("Available records: " + panel.counter);
+    PrintLine("Data length: " + panel.dataLength);
+    PrintLine("Read counter: " + panel.readCounter);
+    PrintLine("Buffer size: " + panel.bufferSize);
+    PrintLine("Mark time (ms): " + panel.markTime);
+    PrintLine("CPU time (ms): " + panel.cpuTime);
+    PrintLine("Recorded Time: " + panel.recordedTime);
+    PrintLine(std::string("Log serial: ") + (panel.logSerial ? "1" : "0"));
+    PrintLine(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
+}
+
+int RunWatch(int seconds, bool withDate)
+{
+    if (withDate)
+        TakeSnapshot();
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    auto nextTick = Clock::now();
+    for (long tick = 0; Clock::now() < end && !interrupted && tick < 2L * seconds + 1; ++tick) {
+        std::this_thread::sleep_until(nextTick);
+        nextTick += std::chrono::milliseconds(500);
+        RefreshStatusPanel();
+        PollLastCommands(withDate, PrintLine);
+    }
+    return ExitOk;
+}
+
+int RunFind(const std::string& when)
+{
+    const auto chosen = ParseDateTimeValue(when);
+    if (!chosen) {
+        std::fprintf(stderr, "tessard-cli: find: \"%s\" is not a local time YYYY-MM-DD HH:MM:SS\n", when.c_str());
+        return ExitUsage;
+    }
+    const SearchOutcome outcome = SearchBefore(*chosen);
+    if (outcome.end == SearchEnd::NoTickPeriod) {
+        std::fprintf(stderr, "tessard-cli: find: the unit reports a tick period of 0\n");
+        return ExitFailed;
+    }
+    if (outcome.end == SearchEnd::FindFailed)
+        return Failed("find", outcome.result);
+    PrintLine(outcome.label);
+    return ExitOk;
+}
+
+int RunCommand(const CliOptions& o)
+{
+    const auto& a = o.args;
+    if (o.command == "identify") {
+        PrintLine(UnitName);
+        return ExitOk;
+    }
+    if (o.command == "status") {
+        int result = 0;
+        const auto panel = RefreshStatusPanel(&result);
+        if (!panel)
+            return StatusFailed(result);
+        PrintStatus(*panel);
+        return ExitOk;
+    }
+    if (o.command == "read")
+        return RunRead(*ParseInt32(a[0]), *ParseInt32(a[1]), o.withDate);
+    if (o.command == "last") {
+        const int count = *ParseInt32(a[0]);
+        return RunRead(count, count, o.withDate);
+    }
+    if (o.command == "watch")
+        return RunWatch(std::max(0, *ParseInt32(a[0])), o.withDate);
+    if (o.command == "find")
+        return RunFind(a.size() == 2 ? a[0] + " " + a[1] : a[0]);
+    if (o.command == "reset") {
+        const int r = SendResetCounters(UnitSocket, CommandBuffer);
+        return r < 0 ? Failed("reset", r) : ExitOk;
+    }
+    // sources
+    std::uint8_t sources = 0;
+    for (const std::string& name : a)
+        sources |= name == "serial" ? SourceSerial : SourceTcp;
+    const int r = SendSetSources(UnitSocket, CommandBuffer, sources);
+    return r < 0 ? Failed("sources", r) : ExitOk;
+}
+
+// Connects as the window's connect button does: identify, then a status
+// refresh, so the unit's tick period is known before any line is formatted.
+int Connect(const CliOptions& o)
+{
+    UnitSocket = UnitConnect(o.address.c_str(), o.port);
+    if (UnitSocket < 0) {
+        std::fprintf(stderr, "tessard-cli: connect to %s port %d failed: result %d\n", o.address.c_str(), o.port,
+                     UnitSocket);
+        return ExitFailed;
+    }
+    std::uint8_t reply[CommandBufferSize] = {};
+    const int r = SendIdentify(UnitSocket, reply);
+    if (r <= 0) {
+        std::fprintf(stderr, "tessard-cli: identify failed: unit does not respond (result %d)\n", r);
+        return ExitFailed;
+    }
+    UnitName = IdentificationText(reply, r);
+    int result = 0;
+    if (o.command != "status" && !RefreshStatusPanel(&result))
+        return StatusFailed(result);
+    return ExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ParsedCli parsed = ParseCliOptions(argc, argv);
+    if (parsed.help) {
+        std::fputs(CliUsage, stdout);
+        return ExitOk;
+    }
+    if (parsed.version) {
+        std::printf("tessard-cli %s\n", TESSARD_VERSION);
+        return ExitOk;
+    }
+    if (!parsed.options) {
+        std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliUsage);
+        return ExitUsage;
+    }
+    int status = Connect(*parsed.options);
+    if (status == ExitOk)
+        status = RunCommand(*parsed.options);
+    UnitDisconnect(UnitSocket);
+    return status;
+}

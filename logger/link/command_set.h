@@ -1,0 +1,106 @@
+#pragma once
+// The unit's private command set: command codes, the shared command buffers,
+// the requests the logger sends and the layouts of the replies it reads.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Unit identifiers and command codes.
+constexpr std::uint8_t IdentifyUnitId = 0;
+constexpr std::uint8_t LogUnitId = 32;
+constexpr std::uint8_t IdentifyCommand = 128;
+constexpr std::uint8_t LogQueryCommand = 199;
+constexpr std::uint8_t LogControlCommand = 99;
+
+// Sub-commands of LogQueryCommand (payload byte 0).
+constexpr std::uint8_t QueryStatus = 0;
+constexpr std::uint8_t QueryLastCommand = 1;
+constexpr std::uint8_t QueryNextRecord = 3;
+constexpr std::uint8_t QuerySetReadPointer = 4;
+constexpr std::uint8_t QueryFindTime = 5;
+
+// Sub-commands of LogControlCommand.
+constexpr std::uint8_t ControlResetCounters = 0;
+constexpr std::uint8_t ControlSetSources = 1;
+
+// Bits of the logging sources byte.
+constexpr std::uint8_t SourceSerial = 0x01;
+constexpr std::uint8_t SourceTcp = 0x02;
+
+constexpr int CommandBufferSize = 256;
+
+// The logger's connection, -1 when not connected.
+extern int UnitSocket;
+
+// Commands that go through CommandBuffer find their reply in it; a reply there
+// is valid until the next such command. LastCommandCopy holds the live
+// monitor's previous poll buffer.
+extern std::uint8_t CommandBuffer[CommandBufferSize];
+extern std::uint8_t LastCommandCopy[CommandBufferSize];
+
+constexpr int StatusBlockLength = 29;
+
+struct StatusBlock {
+    std::uint8_t logSources = 0;
+    std::uint32_t availableRecords = 0;
+    std::uint32_t dataLength = 0;
+    std::uint32_t readCounter = 0;
+    std::uint32_t markTicks = 0;
+    std::uint32_t cpuTicks = 0;
+    std::uint32_t tickPeriod = 0;
+    std::uint32_t bufferSize = 0;
+};
+
+// The fields of a status reply; `buffer` holds at least StatusBlockLength bytes.
+StatusBlock DecodeStatus(const std::uint8_t* buffer);
+
+// The unit's name: the payload up to its first zero byte, at most `length` bytes.
+std::string IdentificationText(const std::uint8_t* payload, int length);
+
+// The record index of a find reply of `length` bytes; nullopt when the reply
+// is too short to hold one.
+std::optional<std::uint32_t> RecordIndex(const std::uint8_t* payload, int length);
+
+// A LogRecord reply of `length` bytes, read without going past its end: header
+// bytes the reply does not hold read as 0, and data bytes past the end are
+// absent.
+class LogRecordView {
+public:
+    static constexpr int HeaderLength = 10;
+
+    LogRecordView(const std::uint8_t* payload, int length) : bytes_(payload), length_(length) {}
+
+    std::uint8_t kind() const { return Byte(0); }
+    std::uint8_t command() const { return Byte(1); }
+    std::uint8_t address() const { return Byte(2); }
+    std::uint32_t tickTime() const;
+    std::uint8_t writeCount() const { return Byte(8); }
+    std::uint8_t readCount() const { return Byte(9); }
+    // Data byte i (0 = first written byte); nullopt past the reply's end.
+    std::optional<std::uint8_t> data(int i) const;
+    // kind 0 and 1 carry nothing the logger shows.
+    bool shown() const { return length_ > 1 && kind() > 1; }
+
+private:
+    std::uint8_t Byte(int offset) const { return offset < length_ ? bytes_[offset] : 0; }
+
+    const std::uint8_t* bytes_;
+    int length_;
+};
+
+// The requests of the command set, each one UnitCommand on `socket` through
+// `buffer` (256 bytes); they return UnitCommand's result.
+int SendIdentify(int socket, std::uint8_t* buffer);
+int SendStatus(int socket, std::uint8_t* buffer);
+int SendLastCommand(int socket, std::uint8_t* buffer);
+int SendNextRecord(int socket, std::uint8_t* buffer);
+int SendSetReadPointer(int socket, std::uint8_t* buffer, std::uint32_t index);
+int SendFindTime(int socket, std::uint8_t* buffer, std::uint32_t ticks);
+int SendResetCounters(int socket, std::uint8_t* buffer);
+int SendSetSources(int socket, std::uint8_t* buffer, std::uint8_t sources);
+
+// Status through CommandBuffer; nullopt when the command fails or the reply
+// is shorter than a status block (its fields would mix with older bytes).
+// `result`, when given, receives the command's result.
+std::optional<StatusBlock> ReadStatus(int socket, int* result = nullptr);

@@ -1,0 +1,32 @@
+#pragma once
+// The link to one unit: a TCP connection carrying one command and its reply at
+// a time. Functions return a non-negative value on success and one of the
+// result codes below on failure.
+
+#include <cstdint>
+
+constexpr int LinkErrConnect = -1;     // library did not start or the connection failed
+constexpr int LinkErrSendWait = -3;    // socket not writable within 1 s, or the wait failed
+constexpr int LinkErrSend = -4;        // the request did not go out whole
+constexpr int LinkErrReplyWait = -5;   // nothing of the reply arrived within 1 s
+constexpr int LinkErrClosed = -6;      // the unit closed the connection
+constexpr int LinkErrShortReply = -7;  // the receive failed, or the reply stayed incomplete
+constexpr int LinkErrException = -8;   // the unit answered with a Modbus exception
+
+constexpr int DefaultUnitPort = 502;
+constexpr int WaitLimitMs = 1000;        // each of the two waits of a command
+constexpr int ConnectLimitMs = 21'000;   // bound on a connection attempt
+
+// Connects to `address` (dotted-decimal IPv4 only, no name lookup) on `port`;
+// a port of 0 or less means 502. Returns the socket or LinkErrConnect.
+int UnitConnect(const char* address, int port);
+
+// Closes the socket and releases the sockets library; `socket` becomes -1.
+void UnitDisconnect(int& socket);
+
+// Sends `length` payload bytes from `buffer` as `command` to `unitId` and
+// waits for the reply. On success returns the reply payload length m and the
+// first m bytes of `buffer` (256 bytes) hold the payload; the rest is left
+// alone. On failure returns a negative code and leaves `buffer` unchanged.
+int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                std::uint8_t* buffer);

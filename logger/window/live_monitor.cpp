@@ -1,0 +1,20 @@
+#include "logger/window/live_monitor.h"
+
+#include <cstring>
+
+#include "logger/link/command_set.h"
+#include "logger/window/record_format.h"
+#include "logger/window/window_state.h"
+
+void PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine)
+{
+    std::uint8_t buffer[CommandBufferSize] = {};
+    for (int poll = 0; poll < LivePollsPerTick; ++poll) {
+        const int r = SendLastCommand(UnitSocket, buffer);
+        if (r <= 0)
+            continue;
+        if (std::memcmp(buffer, LastCommandCopy, std::size_t(r)) != 0)
+            appendLine(FormatRecord(buffer, r, withDate, TickPeriod, SnapshotTicks, SnapshotTime));
+        std::memcpy(LastCommandCopy, buffer, sizeof buffer);
+    }
+}

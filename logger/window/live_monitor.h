@@ -1,0 +1,13 @@
+#pragma once
+// The live last-command monitor: one timer tick's worth of polls.
+
+#include <functional>
+#include <string>
+
+constexpr int LivePollsPerTick = 8;
+
+// Polls the unit's last command LivePollsPerTick times through a buffer of its
+// own. A reply that differs over its length from LastCommandCopy gives a line
+// (empty for a record the logger does not show); every reply is then kept in
+// LastCommandCopy. Failed polls are skipped.
+void PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine);

@@ -1,0 +1,68 @@
+#include "logger/window/record_read.h"
+
+#include <cstring>
+
+#include "common/date_time_value.h"
+#include "logger/link/command_set.h"
+#include "logger/window/record_format.h"
+#include "logger/window/window_state.h"
+
+std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
+{
+    const auto wanted = std::uint32_t(start);
+    return wanted > availableRecords ? availableRecords : wanted;
+}
+
+namespace {
+
+// The loop over the records; the sources are restored by the caller however
+// it ends. Other handlers may run inside ProcessEvents, even disconnect, so
+// UnitSocket is read again for every command.
+ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int r = SendNextRecord(UnitSocket, CommandBuffer);
+        if (r < 0)
+            return {ReadEnd::RecordFailed, r};
+        if (r <= 1) {
+            hooks.AppendLine("No more records");
+            return {ReadEnd::NoMoreRecords, r};
+        }
+        // The record is kept apart: handlers run next may reuse CommandBuffer.
+        std::uint8_t record[CommandBufferSize];
+        std::memcpy(record, CommandBuffer, std::size_t(r));
+        hooks.ProcessEvents();
+        if (!hooks.StillReading()) {
+            hooks.AppendLine("Was interrupted");
+            return {ReadEnd::Interrupted, 0};
+        }
+        if (LogRecordView(record, r).shown())
+            hooks.AppendLine(
+                FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
+    }
+    return {ReadEnd::CountReached, 0};
+}
+
+}  // namespace
+
+ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count)
+{
+    const int statusResult = SendStatus(UnitSocket, CommandBuffer);
+    if (statusResult < StatusBlockLength)
+        return {ReadEnd::StatusFailed, statusResult};
+    const StatusBlock status = DecodeStatus(CommandBuffer);
+    const std::uint8_t savedSources = status.logSources;
+    SnapshotTicks = status.cpuTicks;
+
+    const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
+    SnapshotTime = DateTimeNow();
+    if (offResult < 0)
+        return {ReadEnd::SourcesOffFailed, offResult};
+
+    SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status.availableRecords));
+    hooks.AppendLine(HeaderLine(hooks.WithDate()));
+
+    const ReadOutcome outcome = ReadLoop(hooks, count);
+    SendSetSources(UnitSocket, CommandBuffer, savedSources);
+    return outcome;
+}

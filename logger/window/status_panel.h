@@ -1,0 +1,31 @@
+#pragma once
+// The status panel's texts from a status block, and the refresh that reads
+// the block from the unit.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "logger/link/command_set.h"
+
+struct StatusPanel {
+    std::string counter;       // available records
+    std::string dataLength;
+    std::string readCounter;
+    std::string bufferSize;
+    std::string markTime;      // ms on the unit's clock
+    std::string cpuTime;
+    std::string recordedTime;  // "hours|minutes|seconds" of the span, each a total
+    bool logSerial = false;
+    bool logTcp = false;
+};
+
+// "h|m|s" of the unsigned span (cpuMs - markMs) mod 2^32.
+std::string RecordedTimeText(std::uint32_t markMs, std::uint32_t cpuMs);
+
+StatusPanel StatusPanelTexts(const StatusBlock& status);
+
+// Reads the status through CommandBuffer. On success TickPeriod takes the
+// unit's tick period and the panel's texts are returned; on failure nothing
+// changes. `result`, when given, receives the status command's result.
+std::optional<StatusPanel> RefreshStatusPanel(int* result = nullptr);

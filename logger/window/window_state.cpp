@@ -1,0 +1,7 @@
+#include "logger/window/window_state.h"
+
+std::string UnitName;
+std::uint32_t TickPeriod = 0;
+double SnapshotTime = 0;
+std::uint32_t SnapshotTicks = 0;
+std::uint32_t SnapshotMarkTicks = 0;

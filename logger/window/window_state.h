@@ -1,0 +1,12 @@
+#pragma once
+// The logger's process-wide state besides the link's: the unit's name and the
+// pairing of the PC clock with the unit's CPU clock.
+
+#include <cstdint>
+#include <string>
+
+extern std::string UnitName;
+extern std::uint32_t TickPeriod;        // milliseconds per unit CPU tick, from the last status
+extern double SnapshotTime;             // PC clock (date-time value) paired with SnapshotTicks
+extern std::uint32_t SnapshotTicks;     // the unit's cpuTicks at SnapshotTime
+extern std::uint32_t SnapshotMarkTicks; // the unit's markTicks at SnapshotTime

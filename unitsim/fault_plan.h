@@ -1,0 +1,33 @@
+#pragma once
+// Ways the simulated unit misbehaves on purpose, chosen per run.
+
+#include <optional>
+#include <string>
+
+enum class FaultMode {
+    None,
+    Delay,      // reply after delayMs (later than the logger's 1 s wait by default)
+    Close,      // close the connection instead of replying
+    Exception,  // a 9-byte Modbus exception reply
+    Short,      // only the first 8 bytes of the reply
+    Split,      // the reply in splitParts sends, splitPauseMs apart
+    Overlong,   // a payload length byte claiming 10 bytes more than are sent
+    Garbage,    // 16 random bytes instead of the reply
+};
+
+struct FaultPlan {
+    FaultMode mode = FaultMode::None;
+    int firstRequest = 1;  // the first request (1 = first on a connection) that gets the fault
+    int count = 0;         // how many requests get it; 0 = all from firstRequest on
+    int delayMs = 1500;
+    int splitParts = 3;
+    int splitPauseMs = 100;
+
+    bool Applies(int requestNumber) const
+    {
+        return mode != FaultMode::None && requestNumber >= firstRequest &&
+               (count == 0 || requestNumber < firstRequest + count);
+    }
+};
+
+std::optional<FaultMode> ParseFaultMode(const std::string& name);

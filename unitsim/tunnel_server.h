@@ -1,0 +1,64 @@
+#pragma once
+// The simulated unit's TCP side: the command set over the Modbus/TCP tunnel,
+// served on its own thread for as many connections as come.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unitsim/fault_plan.h"
+#include "unitsim/unit_log.h"
+
+struct ReceivedRequest {
+    std::uint8_t unitId = 0;
+    std::uint8_t command = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+class TunnelServer {
+public:
+    TunnelServer(const UnitLogSettings& settings, std::string name, FaultPlan faults = {});
+    ~TunnelServer();
+    TunnelServer(const TunnelServer&) = delete;
+    TunnelServer& operator=(const TunnelServer&) = delete;
+
+    // Listens on address:port (port 0 = any free port) and serves until Stop.
+    bool Start(const std::string& address, int port, std::string* error = nullptr);
+    void Stop();
+    int Port() const { return port_; }
+
+    // Runs `change` on the log under the server's lock (time in ms since start).
+    void WithLog(const std::function<void(UnitLog&, std::uint64_t nowMs)>& change);
+    std::vector<ReceivedRequest> Requests() const;
+    void SetFaults(const FaultPlan& faults);
+    // Every request also printed on stdout, one line each.
+    void SetTrace(bool on) { trace_ = on; }
+
+private:
+    struct Client;
+    void Serve();
+    bool HandleReadable(Client& client);
+    void Answer(Client& client, const std::uint8_t* frame, std::size_t length);
+    std::optional<std::vector<std::uint8_t>> ReplyPayload(std::uint8_t unitId, std::uint8_t command,
+                                           const std::vector<std::uint8_t>& payload);
+    std::uint64_t NowMs() const;
+
+    UnitLog log_;
+    std::string name_;
+    FaultPlan faults_;
+    mutable std::mutex mutex_;
+    std::vector<ReceivedRequest> requests_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> trace_{false};
+    int listener_ = -1;
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    int port_ = 0;
+    std::uint64_t startNs_ = 0;
+    std::uint64_t randomState_ = 0x9E3779B97F4A7C15ULL;
+};
