@@ -22,7 +22,7 @@ std::vector<std::uint8_t> SimRecord::Bytes() const
 }
 
 UnitLog::UnitLog(const UnitLogSettings& settings)
-    : settings_(settings), random_(settings.seed), markTicks_(settings.startTicks),
+    : settings_(settings), random_(settings.seed), markTicks_(settings.markTicks),
       sources_(settings.sources)
 {
 }

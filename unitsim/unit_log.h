@@ -32,6 +32,7 @@ struct UnitLogSettings {
     std::uint32_t bufferSize = 500001;  // bytes of record data the cyclic buffer holds
     std::uint32_t tickPeriod = 10;      // ms per CPU tick
     std::uint32_t startTicks = 0;       // CPU ticks at start (to place the clock near a wrap)
+    std::uint32_t markTicks = 0;        // CPU ticks of the last counter reset
     std::uint8_t sources = 0x03;        // logging sources at start
     double rate = 0;                    // generated commands per second on each interface
     std::uint64_t seed = 1;

@@ -21,6 +21,7 @@ Options:
   --name TEXT            identification text (default UNITSIM)
   --tick-period MS       milliseconds per CPU tick (default 10)
   --start-ticks N        CPU ticks at start, e.g. near 4294967295 to test a wrap
+  --mark-ticks N         CPU ticks of the last counter reset (default 0)
   --buffer-size N        cyclic buffer size in bytes of record data (default 500001)
   --sources N            logging sources at start, 0..3: bit 0 serial, bit 1 TCP (default 3)
   --rate N               generated commands per second on each interface (default 10, 0 = none);
@@ -95,6 +96,7 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
         else if (arg == "--name") o.name = value;
         else if (arg == "--tick-period") ok = ToLong(value, 0, 0xFFFFFFFF, n), o.log.tickPeriod = std::uint32_t(n);
         else if (arg == "--start-ticks") ok = ToLong(value, 0, 0xFFFFFFFF, n), o.log.startTicks = std::uint32_t(n);
+        else if (arg == "--mark-ticks") ok = ToLong(value, 0, 0xFFFFFFFF, n), o.log.markTicks = std::uint32_t(n);
         else if (arg == "--buffer-size") ok = ToLong(value, 0, 0xFFFFFFFF, n), o.log.bufferSize = std::uint32_t(n);
         else if (arg == "--sources") ok = ToLong(value, 0, 255, n), o.log.sources = std::uint8_t(n);
         else if (arg == "--rate") ok = ToDouble(value, 0, 100000, d), o.log.rate = d;

@@ -1,0 +1,158 @@
+// tessard-cli end to end against a unitsim process on loopback.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/process.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string LocalTime(int secondsFromNow)
+{
+    const std::time_t t = std::time(nullptr) + secondsFromNow;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+ProcessResult Cli(int port, std::vector<std::string> args)
+{
+    std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(port), "127.0.0.1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
+}
+
+const std::regex RecordLine(R"(\d{1,3},\d{1,3},-?\d+,\d{1,3},\d{1,3}(,\d{1,3})*)");
+const std::regex DatedLine(R"(\d{1,3},\d{1,3},-?\d+,\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?,\d{1,3},\d{1,3}(,\d{1,3})*)");
+
+TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
+{
+    UnitsimProcess unit({"--rate", "200", "--sources", "1"});
+    usleep(300'000);  // let the unit log some traffic
+    const ProcessResult last = Cli(unit.Port(), {"last", "20"});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    const auto lines = Lines(last.out);
+    ASSERT_EQ(lines.size(), 21u) << last.out;
+    EXPECT_EQ(lines[0], "Cmd,adr,Time(ms),n-Write,n-Read");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], RecordLine)) << lines[i];
+
+    const ProcessResult dated = Cli(unit.Port(), {"--date", "read", "3", "3"});
+    const auto datedLines = Lines(dated.out);
+    ASSERT_EQ(datedLines.size(), 4u) << dated.out << dated.err;
+    EXPECT_EQ(datedLines[0], "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");
+    EXPECT_TRUE(std::regex_match(datedLines[1], DatedLine)) << datedLines[1];
+
+    const ProcessResult status = Cli(unit.Port(), {"status"});
+    EXPECT_NE(status.out.find("Log serial: 1\nLog TCP: 0\n"), std::string::npos) << "sources restored after reads";
+}
+
+TEST(TessardCli, StatusAndSources)
+{
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "1000", "--start-ticks", "3725"});
+    const ProcessResult status = Cli(unit.Port(), {"status"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    const std::vector<std::string> expected = {
+        "Available records: 0", "Data length: 0", "Read counter: 0", "Buffer size: 500001", "Mark time (ms): 0",
+        "CPU time (ms): 3725000", "Recorded Time: 1|62|3725", "Log serial: 1", "Log TCP: 1"};
+    EXPECT_EQ(Lines(status.out), expected);
+
+    EXPECT_EQ(Cli(unit.Port(), {"sources", "tcp"}).exitCode, 0);
+    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
+    EXPECT_EQ(Cli(unit.Port(), {"sources"}).exitCode, 0);
+    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 0"), std::string::npos);
+    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "UNITSIM\n");
+}
+
+TEST(TessardCli, ReadShowsTheEndAndSkipsHiddenRecords)
+{
+    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_test_script.csv";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("2,7,1,1000,3 200,0\n1,9,9,1100,,\n2,0,1,1200,,\n", f);
+    std::fclose(f);
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script});
+    const ProcessResult read = Cli(unit.Port(), {"read", "100", "10"});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.out, "Cmd,adr,Time(ms),n-Write,n-Read\n7,1,1000,2,1,3,200,0\nzero cmd\nNo more records\n");
+}
+
+TEST(TessardCli, FindReportsTheLabelText)
+{
+    // Records 10 s and 5 s before the unit's clock reads 100000 ms; the last
+    // reset was at 80000 ms.
+    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_find_script.csv";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("2,1,1,90000,,\n2,2,1,95000,,\n", f);
+    std::fclose(f);
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--mark-ticks", "80000",
+                         "--script", script});
+    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-7)}).out, "Found 2\n");
+    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-14)}).out, "Not found\n");
+    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-30)}).out, "Too far back\n");
+    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(3600)}).out, "Can't go to future\n");
+    EXPECT_EQ(Cli(unit.Port(), {"find", "yesterday"}).exitCode, 2);
+}
+
+TEST(TessardCli, CtrlCStopsAReadAndRestoresTheSources)
+{
+    // From the sixth request on (the records of a read) every reply takes 200 ms.
+    UnitsimProcess unit({"--rate", "100", "--sources", "2", "--fault", "delay", "--delay-ms", "200",
+                         "--fault-first", "6"});
+    usleep(300'000);
+    BackgroundProgram read({ProgramPath("tessard-cli"), "--port", std::to_string(unit.Port()), "127.0.0.1", "last",
+                            "20"});
+    ASSERT_NE(read.WaitForLine("Cmd,adr"), "");
+    read.Signal(SIGINT);
+    EXPECT_EQ(read.Wait(10'000), 130);
+    read.ReadAvailable(100);
+    EXPECT_NE(read.Output().find("Was interrupted\n"), std::string::npos) << read.Output();
+    EXPECT_LT(Lines(read.Output()).size(), 20u);
+    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
+}
+
+TEST(TessardCli, FailuresAndUsage)
+{
+    UnitsimProcess unit({"--fault", "exception", "--fault-first", "2"});
+    const ProcessResult status = Cli(unit.Port(), {"status"});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_NE(status.err.find("status failed: result -8"), std::string::npos) << status.err;
+
+    const ProcessResult unreachable = Cli(1, {"status"});
+    EXPECT_EQ(unreachable.exitCode, 1);
+    EXPECT_NE(unreachable.err.find("connect"), std::string::npos);
+
+    for (std::vector<std::string> args : {std::vector<std::string>{"read", "1"}, {"frobnicate"}, {"last", "x"},
+                                          {"sources", "usb"}})
+        EXPECT_EQ(Cli(unit.Port(), args).exitCode, 2) << args[0];
+    EXPECT_EQ(RunProgram({"tessard-cli", "--version"}).exitCode, 0);
+}
+
+TEST(TessardCli, WatchShowsCommandsAsTheyChange)
+{
+    UnitsimProcess unit({"--rate", "20"});
+    const ProcessResult watch = Cli(unit.Port(), {"watch", "1"});
+    EXPECT_EQ(watch.exitCode, 0);
+    const auto lines = Lines(watch.out);
+    EXPECT_GE(lines.size(), 2u);
+    for (const auto& line : lines)
+        EXPECT_TRUE(std::regex_match(line, RecordLine)) << line;
+}
+
+}  // namespace

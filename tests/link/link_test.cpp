@@ -1,0 +1,195 @@
+// The link against a simulated unit on loopback: every result code through a
+// real socket, and replies that come late, split or malformed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sys/socket.h>
+
+#include "logger/link/reply_frame.h"
+#include "logger/link/sockets_library.h"
+#include "tests/support/unit_fixture.h"
+
+namespace {
+
+using Buffer = std::array<std::uint8_t, CommandBufferSize>;
+
+Buffer Pattern()
+{
+    Buffer b;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = std::uint8_t(0xA0 ^ i);
+    b[0] = QueryStatus;
+    return b;
+}
+
+class LinkTest : public UnitFixture {};
+
+struct FaultCase {
+    const char* name;
+    FaultMode mode;
+    int expected;  // result of a status command
+    int splitParts = 3;
+    int splitPauseMs = 100;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkFaultTest : public LinkTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LinkFaultTest, StatusCommandResult)
+{
+    const FaultCase& c = GetParam();
+    FaultPlan faults;
+    faults.mode = c.mode;
+    faults.splitParts = c.splitParts;
+    faults.splitPauseMs = c.splitPauseMs;
+    StartUnit(Quiet(), {}, faults);
+    Connect();
+
+    Buffer buffer = Pattern();
+    const Buffer before = buffer;
+    const int r = UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, 1, buffer.data());
+    EXPECT_EQ(r, c.expected);
+    if (r < 0) {
+        EXPECT_EQ(buffer, before) << "a failed command leaves the caller's buffer alone";
+    } else {
+        EXPECT_EQ(DecodeStatus(buffer.data()).bufferSize, 500001u);
+        EXPECT_TRUE(std::equal(buffer.begin() + r, buffer.end(), before.begin() + r)) << "bytes past the reply stay";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkFaultTest,
+    ::testing::Values(FaultCase{"plain", FaultMode::None, StatusBlockLength},
+                      FaultCase{"late", FaultMode::Delay, LinkErrReplyWait},
+                      FaultCase{"closed", FaultMode::Close, LinkErrClosed},
+                      FaultCase{"short", FaultMode::Short, LinkErrShortReply},
+                      FaultCase{"overlong", FaultMode::Overlong, LinkErrShortReply},
+                      FaultCase{"exception", FaultMode::Exception, LinkErrException},
+                      FaultCase{"split", FaultMode::Split, StatusBlockLength, 3, 100},
+                      FaultCase{"split, back to back", FaultMode::Split, StatusBlockLength, 2, 0}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(LinkTest, ConnectFailuresReleaseTheLibrary)
+{
+    StartUnit();
+    const int startedBefore = SocketsStartedCount();
+    EXPECT_EQ(UnitConnect("localhost", unit->Port()), LinkErrConnect) << "no name lookup";
+    EXPECT_EQ(UnitConnect("127.0.0.1 ", unit->Port()), LinkErrConnect);
+    EXPECT_EQ(UnitConnect(nullptr, unit->Port()), LinkErrConnect);
+    const int port = unit->Port();
+    unit->Stop();
+    EXPECT_EQ(UnitConnect("127.0.0.1", port), LinkErrConnect) << "refused";
+    EXPECT_EQ(SocketsStartedCount(), startedBefore);
+
+    StartUnit();
+    SetSocketsStartFails(true);
+    EXPECT_EQ(UnitConnect("127.0.0.1", unit->Port()), LinkErrConnect);
+    SetSocketsStartFails(false);
+    EXPECT_EQ(SocketsStartedCount(), startedBefore);
+
+    Connect();
+    EXPECT_EQ(SocketsStartedCount(), startedBefore + 1);
+    UnitDisconnect(UnitSocket);
+    EXPECT_EQ(UnitSocket, -1);
+    EXPECT_EQ(SocketsStartedCount(), startedBefore);
+    UnitDisconnect(UnitSocket);  // not connected: nothing changes
+    EXPECT_EQ(UnitSocket, -1);
+    EXPECT_EQ(SocketsStartedCount(), startedBefore);
+}
+
+TEST_F(LinkTest, PortZeroOrLessMeans502)
+{
+    StartUnit(Quiet(), {}, {}, "127.0.0.2", 502);
+    for (int port : {0, -7}) {
+        int s = UnitConnect("127.0.0.2", port);
+        ASSERT_GE(s, 0) << port;
+        std::uint8_t reply[CommandBufferSize];
+        EXPECT_EQ(SendIdentify(s, reply), 8);
+        UnitDisconnect(s);
+    }
+}
+
+TEST_F(LinkTest, SendFailures)
+{
+    Buffer buffer = Pattern();
+    EXPECT_EQ(UnitCommand(-1, LogUnitId, LogQueryCommand, 1, buffer.data()), LinkErrSendWait);
+
+    StartUnit();
+    Connect();
+    EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, MaxRequestPayload + 1, buffer.data()), LinkErrSend);
+    shutdown(UnitSocket, SHUT_WR);
+    EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, 1, buffer.data()), LinkErrSend);
+    EXPECT_EQ(buffer, Pattern());
+}
+
+TEST_F(LinkTest, EmptyReplyLeavesTheBufferAlone)
+{
+    StartUnit();
+    Connect();
+    Buffer buffer = Pattern();
+    EXPECT_EQ(SendSetReadPointer(UnitSocket, buffer.data(), 42), 0);
+    EXPECT_EQ(buffer[0], QuerySetReadPointer);
+    EXPECT_EQ(buffer[1], 42);
+    EXPECT_TRUE(std::equal(buffer.begin() + 5, buffer.end(), Pattern().begin() + 5));
+}
+
+TEST_F(LinkTest, LateReplyIsNotTakenForTheNextCommands)
+{
+    FaultPlan late;
+    late.mode = FaultMode::Delay;
+    late.firstRequest = 2;
+    late.count = 1;
+    late.delayMs = 1300;
+    StartUnit(Quiet(), {}, late);
+    Connect();
+    Buffer buffer{};
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
+    // The status reply arrives while this identify waits: it must be skipped.
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+    EXPECT_EQ(IdentificationText(buffer.data(), 8), "SIM-UNIT");
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength);
+}
+
+TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
+{
+    FaultPlan late;
+    late.mode = FaultMode::Delay;
+    late.count = 1;
+    late.delayMs = 1100;
+    StartUnit(Quiet(), {}, late);
+    Connect();
+    Buffer buffer{};
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
+    usleep(300'000);  // the late status reply is now waiting in the socket
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+}
+
+TEST_F(LinkTest, LinkRecoversAfterGarbageAndBrokenReplies)
+{
+    for (FaultMode mode : {FaultMode::Garbage, FaultMode::Short, FaultMode::Overlong, FaultMode::Exception}) {
+        FaultPlan once;
+        once.mode = mode;
+        once.count = 1;
+        StartUnit(Quiet(), {}, once);
+        Connect();
+        Buffer buffer{};
+        SendIdentify(UnitSocket, buffer.data());
+        EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << int(mode);
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+    }
+}
+
+}  // namespace

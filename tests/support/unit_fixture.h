@@ -1,0 +1,83 @@
+#pragma once
+// An in-process simulated unit on loopback, with the logger's global state
+// reset around each test.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "logger/link/command_set.h"
+#include "logger/link/unit_link.h"
+#include "logger/window/window_state.h"
+#include "unitsim/tunnel_server.h"
+
+class UnitFixture : public ::testing::Test {
+protected:
+    // Starts the unit; records from `script` are logged before it serves.
+    void StartUnit(UnitLogSettings settings = Quiet(), const std::vector<SimRecord>& script = {},
+                   FaultPlan faults = {}, const std::string& address = "127.0.0.1", int port = 0)
+    {
+        unit = std::make_unique<TunnelServer>(settings, "SIM-UNIT", faults);
+        unit->WithLog([&](UnitLog& log, std::uint64_t) {
+            for (const SimRecord& r : script)
+                log.Append(r);
+        });
+        std::string error;
+        ASSERT_TRUE(unit->Start(address, port, &error)) << error;
+    }
+
+    void Connect(const std::string& address = "127.0.0.1")
+    {
+        UnitSocket = UnitConnect(address.c_str(), unit->Port());
+        ASSERT_GE(UnitSocket, 0);
+    }
+
+    static UnitLogSettings Quiet()
+    {
+        UnitLogSettings s;
+        s.rate = 0;  // records come from the test only
+        return s;
+    }
+
+    void SetUp() override
+    {
+        UnitSocket = -1;
+        std::memset(CommandBuffer, 0, sizeof CommandBuffer);
+        std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
+        UnitName.clear();
+        TickPeriod = 0;
+        SnapshotTime = 0;
+        SnapshotTicks = 0;
+        SnapshotMarkTicks = 0;
+    }
+
+    void TearDown() override
+    {
+        UnitDisconnect(UnitSocket);
+        if (unit)
+            unit->Stop();
+    }
+
+    std::uint8_t UnitSources()
+    {
+        std::uint8_t sources = 0;
+        unit->WithLog([&](UnitLog& log, std::uint64_t) { sources = log.Sources(); });
+        return sources;
+    }
+
+    std::unique_ptr<TunnelServer> unit;
+};
+
+inline SimRecord Record(std::uint8_t kind, std::uint8_t command, std::uint32_t tick,
+                        std::vector<std::uint8_t> written = {}, std::vector<std::uint8_t> read = {})
+{
+    SimRecord r;
+    r.kind = kind;
+    r.command = command;
+    r.address = 1;
+    r.tickTime = tick;
+    r.written = std::move(written);
+    r.read = std::move(read);
+    return r;
+}

@@ -1,0 +1,165 @@
+// Reading runs of records from a simulated unit.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "logger/window/record_read.h"
+#include "common/date_time_value.h"
+#include "tests/support/unit_fixture.h"
+
+namespace {
+
+class TestHooks : public ReadHooks {
+public:
+    void AppendLine(const std::string& line) override { lines.push_back(line); }
+    void ProcessEvents() override
+    {
+        ++eventRounds;
+        if (onEvents)
+            onEvents(eventRounds);
+    }
+    bool StillReading() override { return stillReading; }
+    bool WithDate() override { return withDate; }
+
+    std::vector<std::string> lines;
+    int eventRounds = 0;
+    bool stillReading = true;
+    bool withDate = false;
+    std::function<void(int)> onEvents;
+};
+
+class RecordReadTest : public UnitFixture {
+protected:
+    // Ten records, oldest first: commands 1..10 at ticks 100, 200, ...; the
+    // record with command 4 is kind 1 and the one with command 6 has command 0.
+    void StartTenRecords(std::uint8_t sources = 0x03)
+    {
+        std::vector<SimRecord> script;
+        for (int i = 1; i <= 10; ++i) {
+            SimRecord r = Record(2, std::uint8_t(i), std::uint32_t(i * 100), {std::uint8_t(i)}, {});
+            if (i == 4)
+                r.kind = 1;
+            if (i == 6)
+                r.command = 0;
+            script.push_back(r);
+        }
+        UnitLogSettings settings = Quiet();
+        settings.sources = sources;
+        settings.tickPeriod = 1;
+        StartUnit(settings, script);
+        Connect();
+        TickPeriod = 1;
+    }
+
+    // The sources bytes of every ControlSetSources the unit received.
+    std::vector<int> SourcesSent()
+    {
+        std::vector<int> sent;
+        for (const ReceivedRequest& r : unit->Requests())
+            if (r.command == LogControlCommand && r.payload.size() == 2 && r.payload[0] == ControlSetSources)
+                sent.push_back(r.payload[1]);
+        return sent;
+    }
+
+    TestHooks hooks;
+};
+
+TEST_F(RecordReadTest, ReadsFromStartTowardTheNewest)
+{
+    StartTenRecords(0x03);
+    hooks.onEvents = [&](int) { EXPECT_EQ(UnitSources(), 0) << "logging is off during the read"; };
+    const ReadOutcome out = ReadRecords(hooks, 7, 5);
+    EXPECT_EQ(out.end, ReadEnd::CountReached);
+    const std::vector<std::string> expected = {"Cmd,adr,Time(ms),n-Write,n-Read", "5,1,500,1,0,5", "zero cmd",
+                                               "7,1,700,1,0,7", "8,1,800,1,0,8"};
+    EXPECT_EQ(hooks.lines, expected) << "the kind 1 record counts but gives no line";
+    EXPECT_EQ(SourcesSent(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(UnitSources(), 3);
+}
+
+TEST_F(RecordReadTest, StartAboveAvailableIsClampedAndTheEndIsReported)
+{
+    StartTenRecords(0x02);
+    const ReadOutcome out = ReadRecords(hooks, -5, 100);  // negative reads as a large unsigned number
+    EXPECT_EQ(out.end, ReadEnd::NoMoreRecords);
+    ASSERT_EQ(hooks.lines.size(), 1 + 9 + 1u);
+    EXPECT_EQ(hooks.lines[1], "1,1,100,1,0,1");
+    EXPECT_EQ(hooks.lines.back(), "No more records");
+    EXPECT_EQ(SourcesSent(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(ClampedStart(-1, 10), 10u);
+    EXPECT_EQ(ClampedStart(3, 10), 3u);
+}
+
+TEST_F(RecordReadTest, CountZeroOrLessReadsOnlyTheHeader)
+{
+    StartTenRecords();
+    hooks.withDate = true;
+    EXPECT_EQ(ReadRecords(hooks, 5, 0).end, ReadEnd::CountReached);
+    EXPECT_EQ(hooks.lines, std::vector<std::string>{"Cmd,adr,Time(ms),Date/time,n-Write,n-Read"});
+    EXPECT_EQ(SourcesSent(), (std::vector<int>{0, 3}));
+}
+
+TEST_F(RecordReadTest, StoppingBetweenRecordsRestoresTheSources)
+{
+    StartTenRecords(0x01);
+    hooks.onEvents = [&](int round) { hooks.stillReading = round < 3; };
+    EXPECT_EQ(ReadRecords(hooks, 10, 10).end, ReadEnd::Interrupted);
+    const std::vector<std::string> expected = {"Cmd,adr,Time(ms),n-Write,n-Read", "1,1,100,1,0,1", "2,1,200,1,0,2",
+                                               "Was interrupted"};
+    EXPECT_EQ(hooks.lines, expected);
+    EXPECT_EQ(UnitSources(), 1);
+}
+
+TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)
+{
+    StartTenRecords();
+    // A status refresh between records overwrites CommandBuffer.
+    hooks.onEvents = [&](int) { ASSERT_EQ(SendStatus(UnitSocket, CommandBuffer), StatusBlockLength); };
+    ReadRecords(hooks, 3, 3);
+    EXPECT_EQ(hooks.lines.back(), "10,1,1000,1,0,10");
+}
+
+TEST_F(RecordReadTest, DroppedConnectionEndsTheRead)
+{
+    StartTenRecords();
+    hooks.onEvents = [&](int round) {
+        if (round == 2)
+            UnitDisconnect(UnitSocket);  // the user released the connect button
+    };
+    const ReadOutcome out = ReadRecords(hooks, 10, 10);
+    EXPECT_EQ(out.end, ReadEnd::RecordFailed);
+    EXPECT_EQ(hooks.lines.size(), 3u);
+    EXPECT_EQ(UnitSources(), 0) << "the restore could not be sent";
+}
+
+TEST_F(RecordReadTest, EarlyFailuresSendNothingMore)
+{
+    EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::StatusFailed) << "not connected";
+    EXPECT_TRUE(hooks.lines.empty());
+
+    FaultPlan failSourcesOff;
+    failSourcesOff.mode = FaultMode::Exception;
+    failSourcesOff.firstRequest = 2;
+    failSourcesOff.count = 1;
+    StartUnit(Quiet(), {Record(2, 9, 1)}, failSourcesOff);
+    Connect();
+    EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::SourcesOffFailed);
+    EXPECT_TRUE(hooks.lines.empty());
+    EXPECT_EQ(unit->Requests().size(), 2u) << "nothing after the failed logging off";
+}
+
+TEST_F(RecordReadTest, SnapshotIsTakenFromTheStatus)
+{
+    UnitLogSettings settings = Quiet();
+    settings.startTicks = 123456;
+    StartUnit(settings, {Record(2, 9, 1)});
+    Connect();
+    const double before = DateTimeNow();
+    ReadRecords(hooks, 1, 1);
+    EXPECT_GE(SnapshotTicks, 123456u);
+    EXPECT_LT(SnapshotTicks, 123456u + 1000);
+    EXPECT_GE(SnapshotTime, before);
+}
+
+}  // namespace

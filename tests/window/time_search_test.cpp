@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "logger/window/time_search.h"
+#include "common/date_time_value.h"
+#include "tests/support/unit_fixture.h"
+
+namespace {
+
+const double Snapshot = 45365.5;  // 2024-03-14 12:00:00
+const double OneMinute = 1.0 / (24 * 60);
+
+TEST(TimeSearchPlan, OneMinuteBack)
+{
+    const SearchOutcome out = PlanSearch(Snapshot - OneMinute, Snapshot, 100'000, 10, 0);
+    EXPECT_EQ(out.end, SearchEnd::FindFailed) << "the find is to be sent";
+    EXPECT_EQ(out.targetTicks, 94'000u);
+    const std::uint32_t elapsed = ElapsedMs(Snapshot, Snapshot - OneMinute);
+    EXPECT_TRUE(elapsed == 60'000u || elapsed == 59'999u) << elapsed;
+}
+
+TEST(TimeSearchPlan, Refusals)
+{
+    EXPECT_EQ(PlanSearch(Snapshot + OneMinute, Snapshot, 100'000, 10, 0).label, "Can't go to future");
+    EXPECT_EQ(PlanSearch(Snapshot, Snapshot, 100'000, 10, 0).targetTicks, 100'000u) << "equal is allowed";
+    EXPECT_EQ(PlanSearch(Snapshot - OneMinute, Snapshot, 100'000, 10, 95'000).label, "Too far back");
+    const SearchOutcome noPeriod = PlanSearch(Snapshot - OneMinute, Snapshot, 100'000, 0, 0);
+    EXPECT_EQ(noPeriod.end, SearchEnd::NoTickPeriod);
+    EXPECT_EQ(noPeriod.label, "");
+}
+
+TEST(TimeSearchPlan, ElapsedWrapsAfterAbout50Days)
+{
+    const double days50 = 50.0;
+    EXPECT_EQ(ElapsedMs(Snapshot, Snapshot - days50), std::uint32_t(50ull * 86'400'000 % (1ull << 32)));
+}
+
+class TimeSearchTest : public UnitFixture {};
+
+TEST_F(TimeSearchTest, FindsTheRecordBeforeTheMoment)
+{
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 1;
+    settings.startTicks = 1'000'000;
+    settings.markTicks = 997'000;
+    // Records 2 s, 1 s and 0.5 s before the unit started serving.
+    StartUnit(settings, {Record(2, 1, 998'000), Record(2, 2, 999'000), Record(2, 3, 999'500)});
+    Connect();
+    const double second = 1.0 / 86400;
+
+    const SearchOutcome found = SearchBefore(DateTimeNow() - 0.8 * second);
+    EXPECT_EQ(found.label, "Found 2");
+    EXPECT_EQ(found.position, 2);
+    EXPECT_EQ(TickPeriod, 1u);
+    EXPECT_EQ(SnapshotMarkTicks, 997'000u);
+
+    EXPECT_EQ(SearchBefore(DateTimeNow()).label, "Found 1") << "now: the newest record";
+    EXPECT_EQ(SearchBefore(DateTimeNow() - 2.5 * second).label, "Not found");
+    EXPECT_EQ(SearchBefore(DateTimeNow() - 5 * second).label, "Too far back");
+}
+
+TEST_F(TimeSearchTest, WithoutAUnitTheSnapshotKeepsItsTicks)
+{
+    SnapshotTicks = 77;
+    TickPeriod = 0;
+    const SearchOutcome out = SearchBefore(DateTimeNow() - OneMinute);
+    EXPECT_EQ(out.end, SearchEnd::NoTickPeriod);
+    EXPECT_EQ(SnapshotTicks, 77u);
+    EXPECT_GT(SnapshotTime, 0);
+}
+
+}  // namespace
