@@ -39,16 +39,19 @@ int MsLeft(Clock::time_point deadline)
 }
 
 // Waits for `events` on `socket` until `deadline`. Returns >0 when ready,
-// 0 on time-out, <0 when the wait failed.
-int WaitFor(int socket, short events, Clock::time_point deadline)
+// 0 on time-out, <0 when the wait failed. `seen` receives the events that
+// were reported, readable data included.
+int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = nullptr)
 {
     for (;;) {
-        pollfd p{socket, events, 0};
+        pollfd p{socket, short(events | (seen ? POLLIN : 0)), 0};
         const int rc = poll(&p, 1, MsLeft(deadline));
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc > 0 && (p.revents & POLLNVAL))
             return -1;
+        if (seen)
+            *seen = p.revents;
         return rc;
     }
 }
@@ -154,11 +157,16 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         return LinkErrSend;
 
     const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    if (WaitFor(socket, POLLOUT, sendDeadline) <= 0)
+    // One wait tells both: writable, and whether bytes no request asked for are waiting.
+    short ready = 0;
+    if (WaitFor(socket, POLLOUT, sendDeadline, &ready) <= 0 || !(ready & POLLOUT))
         return LinkErrSendWait;
 
     ReplyStream& stream = streams[socket];
-    DiscardStaleBytes(socket, stream);
+    if (ready & POLLIN)
+        DiscardStaleBytes(socket, stream);
+    else if (stream.owed == 0)
+        stream.bytes.clear();
 
     std::uint8_t frame[RequestFrameSize];
     const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
@@ -179,12 +187,11 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
                 return reply.shape == ReplyShape::Payload ? int(reply.payloadLength) : LinkErrException;
             }
         }
-        const int ready = WaitFor(socket, POLLIN, replyDeadline);
-        if (ready < 0)
+        const int readable = WaitFor(socket, POLLIN, replyDeadline);
+        if (readable < 0)
             return LinkErrReplyWait;
-        if (ready == 0)
+        if (readable == 0)
             break;
-        AskForQuickAck(socket);
         std::uint8_t chunk[ReplyBufferSize];
         const ssize_t n = recv(socket, chunk, sizeof chunk, 0);
         if (n == 0)
@@ -196,6 +203,8 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         }
         stream.bytes.insert(stream.bytes.end(), chunk, chunk + n);
         anyBytes = true;
+        if (ExamineReply(stream.bytes.data(), stream.bytes.size()).shape == ReplyShape::Incomplete)
+            AskForQuickAck(socket);
     }
     if (stream.owed == 0 && !stream.bytes.empty()) {
         // Part of this command's reply came and the rest did not within the
