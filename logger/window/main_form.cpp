@@ -1,0 +1,469 @@
+#include "logger/window/main_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "logger/link/command_set.h"
+#include "logger/link/unit_link.h"
+#include "logger/window/date_time_qt.h"
+#include "logger/window/live_monitor.h"
+#include "logger/window/log_view.h"
+#include "logger/window/logger_application.h"
+#include "logger/window/record_read.h"
+#include "logger/window/spin_edit.h"
+#include "logger/window/status_panel.h"
+#include "logger/window/time_search.h"
+#include "logger/window/window_state.h"
+
+namespace {
+
+constexpr int MaxRememberedAddresses = 20;
+const char* const SourcesHint = "Selecting and deselecting will turn logging on and off";
+
+template <typename W>
+W* Place(W* widget, const char* name, int x, int y, int w = -1, int h = -1)
+{
+    widget->setObjectName(name);
+    if (w < 0) {
+        widget->adjustSize();
+        widget->move(x, y);
+    } else {
+        widget->setGeometry(x, y, w, h);
+    }
+    return widget;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y)
+{
+    return Place(new QLabel(text, parent), name, x, y);
+}
+
+QLineEdit* Field(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
+{
+    return Place(new QLineEdit(text, parent), name, x, y, w, h);
+}
+
+QIcon Picture(const char* name)
+{
+    return QIcon(QString(":/tessard/icons/%1.svg").arg(name));
+}
+
+}  // namespace
+
+// The record read's view of the window: lines go to the log view, the user
+// stops the read by releasing "Read N from Start".
+class WindowReadHooks : public ReadHooks {
+public:
+    explicit WindowReadHooks(TMainForm& form) : form_(form) {}
+    void AppendLine(const std::string& line) override { form_.log_->AppendLine(QString::fromStdString(line)); }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    bool StillReading() override { return form_.rdRecBtn->isChecked(); }
+    bool WithDate() override { return form_.dtFormat->isChecked(); }
+
+private:
+    TMainForm& form_;
+};
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    Q_INIT_RESOURCE(tessard);  // the pictures live in a static library
+    setObjectName("MainForm");
+    setWindowTitle(" Orvek Logger Rev. 1.0");
+    setWindowIcon(Picture("tessard"));
+    setFont(QFont("Sans Serif", 8));
+    setGeometry(226, 137, 701, 440);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    BuildConnectionBar();
+    column->addWidget(ConnecBarPanel);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    BuildStatusPanel();
+    row->addWidget(Panel1);
+    Memo1 = new QPlainTextEdit(central);
+    Memo1->setObjectName("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(false);
+    row->addWidget(Memo1, 1);
+    column->addLayout(row, 1);
+    setCentralWidget(central);
+    log_ = std::make_unique<LogView>(Memo1);
+
+    StatusBar1 = new QLabel(this);
+    StatusBar1->setObjectName("StatusBar1");
+    statusBar()->addWidget(StatusBar1, 1);
+
+    ChooseSaveFile = [this] { return AskForSaveFile(); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    Timer1->start(500);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildConnectionBar()
+{
+    ConnecBarPanel = new QFrame(this);
+    ConnecBarPanel->setObjectName("ConnecBarPanel");
+    ConnecBarPanel->setFrameShape(QFrame::StyledPanel);
+    ConnecBarPanel->setFixedHeight(33);
+
+    IP = Place(new QComboBox(ConnecBarPanel), "IP", 14, 6, 121, 21);
+    IP->setEditable(true);
+    IP->setInsertPolicy(QComboBox::NoInsert);
+    IP->setMaxVisibleItems(15);
+    IP->addItems({"169.254.100.100", "172.24.41.242"});
+    IP->setCurrentIndex(0);
+
+    ConnectBtn = Place(new QToolButton(ConnecBarPanel), "ConnectBtn", 137, 4, 26, 26);
+    ConnectBtn->setCheckable(true);
+    ConnectBtn->setIcon(Picture("connect"));
+    ConnectBtn->setAutoRaise(false);
+    connect(ConnectBtn, &QToolButton::clicked, this, &TMainForm::ConnectBtnClick);
+
+    dtFormat = Place(new QCheckBox("DayTime", ConnecBarPanel), "dtFormat", 272, 8, 65, 17);
+    dtFormat->setToolTip("Show date/time in log");
+
+    SpeedButton1 = Place(new QToolButton(ConnecBarPanel), "SpeedButton1", 352, 8, 23, 22);
+    SpeedButton1->setIcon(Picture("save"));
+    SpeedButton1->setToolTip("Save this log into file.");
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+}
+
+void TMainForm::BuildStatusPanel()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFixedWidth(273);
+
+    GroupBox3 = Place(new QGroupBox("Data source", Panel1), "GroupBox3", 8, 8, 89, 57);
+    lgSerial = Place(new QCheckBox("Log serial", GroupBox3), "lgSerial", 8, 16, 73, 17);
+    lgSerial->setToolTip(SourcesHint);
+    connect(lgSerial, &QCheckBox::clicked, this, &TMainForm::lgSerialClick);
+    lgTCP = Place(new QCheckBox("Log TCP", GroupBox3), "lgTCP", 8, 32, 65, 17);
+    lgTCP->setToolTip(SourcesHint);
+    connect(lgTCP, &QCheckBox::clicked, this, &TMainForm::lgTCPClick);
+
+    ResetBtn = Place(new QPushButton(Picture("reset"), "Reset counters", Panel1), "ResetBtn", 112, 16, 137, 25);
+    connect(ResetBtn, &QPushButton::clicked, this, &TMainForm::ResetBtnClick);
+    lastCommand = Place(new QPushButton(Picture("last_command"), "Show Last command", Panel1), "lastCommand", 113,
+                        44, 136, 26);
+    lastCommand->setCheckable(true);
+    connect(lastCommand, &QPushButton::clicked, this, &TMainForm::ConnectBtnClick);
+
+    struct StatusField {
+        const char* labelName;
+        const char* labelText;
+        int labelX, labelY;
+        const char* fieldName;
+        int fieldY;
+        const char* start;
+        const char* hint;
+        QLineEdit** field;
+    };
+    const StatusField fields[] = {
+        {"Label1", "Available records", 8, 72, "Counter", 87, "Counter",
+         "Number of records in buffer since last reset. If frozen, it shows approximate number of available records.",
+         &Counter},
+        {"Label2", "Data length", 8, 112, "dataLength", 127, "Counter",
+         "Total length of data in buffer. If it shows value > buffer size (in this version 500001), it means that "
+         "the buffer was overwritten.  ",
+         &dataLength},
+        {"Label3", "Buffer size", 8, 192, "bufferSize", 207, "Counter", "Total size of the cyclic buffer.",
+         &bufferSize},
+        {"Label5", "Mark time (ms)", 8, 232, "markTime", 247, "Counter",
+         "CPU time in ticks when last reset was issued.", &markTime},
+        {"Label6", "CPU time (ms)", 8, 272, "cpuTime", 287, "Counter",
+         "Current CPU time in tiks. If to correlate with current PC time we may calculate time of each record.",
+         &cpuTime},
+        {"Label7", "Recorded Time", 10, 312, "recordedTime", 328, "recordedTime",
+         "Gives idea of total recorded time. The difference between mark time and current CPU time. This time is "
+         "valid only when buffer is not overwritten.",
+         &recordedTime},
+    };
+    for (const StatusField& f : fields) {
+        Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY)->setToolTip(f.hint);
+        *f.field = Field(Panel1, f.fieldName, f.start, 10, f.fieldY, 73, 21);
+        (*f.field)->setToolTip(f.hint);
+    }
+    Label(Panel1, "Label4", "Read counter", 8, 152)->setToolTip("Used in reading data.");
+    readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
+    readCounter->setToolTip("Used in reading data.");
+
+    BuildSearchGroup();
+    BuildReadGroup();
+}
+
+void TMainForm::BuildSearchGroup()
+{
+    GroupBox1 = Place(new QGroupBox("Find time stamp", Panel1), "GroupBox1", 112, 88, 145, 81);
+    dtBtn = Place(new QToolButton(GroupBox1), "dtBtn", 10, 16, 23, 22);
+    dtBtn->setIcon(Picture("find"));
+    dtBtn->setToolTip("Find record BEFORE given time/date (if available). If record found it is put into start "
+                      "pointer below. One can read records starting from that time and forward.");
+    connect(dtBtn, &QToolButton::clicked, this, &TMainForm::dtBtnClick);
+    dtPick = Place(new QDateTimeEdit(QDateTime::currentDateTime(), GroupBox1), "dtPick", 40, 15, 97, 21);
+    selDT = Place(new QComboBox(GroupBox1), "selDT", 40, 40, 97, 21);
+    selDT->setEditable(true);
+    selDT->setInsertPolicy(QComboBox::NoInsert);
+    selDT->addItems({"Time", "Date - Calendar", "Date - UpDown"});
+    selDT->setCurrentIndex(0);
+    selDTChange(0);
+    connect(selDT, &QComboBox::currentIndexChanged, this, &TMainForm::selDTChange);
+    dtLabel = Label(GroupBox1, "dtLabel", "________", 8, 64);
+    dtLabel->setMinimumWidth(130);
+}
+
+void TMainForm::BuildReadGroup()
+{
+    GroupBox2 = Place(new QGroupBox("Read \"From\" N Records", Panel1), "GroupBox2", 112, 176, 145, 129);
+    Label(GroupBox2, "Label8", "Start", 16, 22);
+    dtFrom = Place(new SpinEdit(GroupBox2), "dtFrom", 72, 16, 65, 22);
+    dtFrom->SetValue(1000);
+    Label(GroupBox2, "Label9", "How many", 16, 45);
+    nRec = Place(new SpinEdit(GroupBox2), "nRec", 72, 40, 65, 22);
+    nRec->SetValue(1000);
+    rdRecBtn = Place(new QPushButton(Picture("read"), "Read N from Start", GroupBox2), "rdRecBtn", 17, 66, 120, 26);
+    rdRecBtn->setCheckable(true);
+    rdRecBtn->setToolTip("Read \"Now many\" records starting from \"start\".");
+    connect(rdRecBtn, &QPushButton::clicked, this, &TMainForm::rdRecBtn1Click);
+    rdLastNBtn = Place(new QPushButton(Picture("read_last"), "Read last N records", GroupBox2), "rdLastNBtn", 17, 95,
+                       120, 26);
+    connect(rdLastNBtn, &QPushButton::clicked, this, &TMainForm::rdLastNBtnClick);
+}
+
+QStringList TMainForm::LogLines()
+{
+    return log_->Lines();
+}
+
+QString TMainForm::StatusText() const
+{
+    return StatusBar1->text();
+}
+
+void TMainForm::SetStatusText(const QString& text)
+{
+    StatusBar1->setText(text);
+}
+
+void TMainForm::Beep()
+{
+    QApplication::beep();
+    emit Beeped();
+}
+
+void TMainForm::ConnectBtnClick()
+{
+    if (!ConnectBtn->isChecked()) {
+        UnitDisconnect(UnitSocket);
+        SetStatusText("Disonnected");
+        return;
+    }
+    if (UnitSocket != -1)
+        UnitDisconnect(UnitSocket);
+    UnitSocket = UnitConnect(IP->currentText().toLatin1().constData(), DefaultUnitPort);
+    if (UnitSocket == -1) {
+        SetStatusText("Can't connect");
+        ConnectBtn->setChecked(false);
+        Beep();
+        return;
+    }
+    std::uint8_t reply[CommandBufferSize] = {};
+    const int r = SendIdentify(UnitSocket, reply);
+    if (r <= 0) {
+        SetStatusText("Connected but unit does not respond");
+        Beep();
+    } else {
+        UnitName = IdentificationText(reply, r);
+        SetStatusText("Connected to " + QString::fromLatin1(UnitName.c_str()));
+        RefreshStatus();
+    }
+    RememberAddress();
+}
+
+void TMainForm::RememberAddress()
+{
+    const QString text = IP->currentText();
+    const int selected = IP->currentIndex();
+    if (selected >= 0 && IP->itemText(selected) == text)
+        return;
+    for (int i = 0; i < IP->count(); ++i)
+        if (IP->itemText(i) == text)
+            return;
+    IP->insertItem(0, text);
+    IP->setCurrentIndex(0);
+    if (IP->count() > MaxRememberedAddresses)
+        IP->removeItem(IP->count() - 1);
+}
+
+void TMainForm::RefreshStatus()
+{
+    const auto panel = RefreshStatusPanel();
+    if (!panel)
+        return;
+    lgSerial->setChecked(panel->logSerial);
+    lgTCP->setChecked(panel->logTcp);
+    Counter->setText(QString::fromStdString(panel->counter));
+    dataLength->setText(QString::fromStdString(panel->dataLength));
+    readCounter->SetValue(QString::fromStdString(panel->readCounter).toInt());
+    markTime->setText(QString::fromStdString(panel->markTime));
+    cpuTime->setText(QString::fromStdString(panel->cpuTime));
+    bufferSize->setText(QString::fromStdString(panel->bufferSize));
+    recordedTime->setText(QString::fromStdString(panel->recordedTime));
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (UnitSocket == -1)
+        return;
+    RefreshStatus();
+    if (!lastCommand->isChecked())
+        return;
+    PollLastCommands(dtFormat->isChecked(),
+                     [this](const std::string& line) { log_->AppendLine(QString::fromStdString(line)); });
+    log_->Flush();
+}
+
+void TMainForm::SendSources()
+{
+    const std::uint8_t sources =
+        (lgSerial->isChecked() ? SourceSerial : 0) | (lgTCP->isChecked() ? SourceTcp : 0);
+    SendSetSources(UnitSocket, CommandBuffer, sources);
+}
+
+void TMainForm::lgSerialClick()
+{
+    SendSources();
+}
+
+// The box's hint promises that it switches logging, so a click on it sends
+// the sources just as a click on "Log serial" does.
+void TMainForm::lgTCPClick()
+{
+    SendSources();
+}
+
+void TMainForm::ResetBtnClick()
+{
+    SendResetCounters(UnitSocket, CommandBuffer);
+    RefreshStatus();
+}
+
+QString TMainForm::AskForSaveFile()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDirectory(QDir::homePath());
+    dialog.setDefaultSuffix("csv");  // a name typed without an extension gets ".csv"
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TMainForm::SpeedButton1Click()
+{
+    const QString path = ChooseSaveFile();
+    if (path.isEmpty())
+        return;
+    QByteArray text;
+    for (const QString& line : log_->Lines())
+        text += line.toLocal8Bit() + "\r\n";
+    // Written to a new file that replaces the old one only when complete, so
+    // a failed save never destroys an earlier file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        ShowErrorBox(QString("Cannot create file %1").arg(path));
+}
+
+void TMainForm::rdRecBtn1Click()
+{
+    if (!rdRecBtn->isChecked())
+        return;
+    log_->Clear();
+    WindowReadHooks hooks(*this);
+    ReadRecords(hooks, dtFrom->Value(), nRec->Value());
+    log_->Flush();
+    rdRecBtn->setChecked(false);
+}
+
+void TMainForm::rdLastNBtnClick()
+{
+    dtFrom->SetValue(nRec->Value());
+    rdRecBtn->setChecked(true);
+    rdRecBtn1Click();
+}
+
+void TMainForm::selDTChange(int index)
+{
+    const QLocale locale;
+    // A new display format would re-read the value from its text and lose
+    // the part it does not show.
+    const QDateTime value = dtPick->dateTime();
+    switch (index) {
+    case 0:
+        dtPick->setCalendarPopup(false);
+        dtPick->setDisplayFormat("HH:mm:ss");
+        break;
+    case 1:
+        dtPick->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        dtPick->setCalendarPopup(true);
+        break;
+    case 2:
+        dtPick->setCalendarPopup(false);
+        dtPick->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        break;
+    default:
+        return;  // text typed into the box: nothing changes
+    }
+    dtPick->setDateTime(value);
+}
+
+void TMainForm::dtBtnClick()
+{
+    dtLabel->setText("");
+    const double chosen = ValueFromDateTime(dtPick->dateTime());
+    const SearchOutcome outcome = SearchBefore(chosen);
+    dtLabel->setText(QString::fromStdString(outcome.label));
+    if (outcome.end == SearchEnd::NotFound)
+        Beep();
+    if (outcome.end == SearchEnd::Found)
+        dtFrom->SetValue(outcome.position);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // A read still running stops at its next record and gives the unit its
+    // logging back.
+    rdRecBtn->setChecked(false);
+    QMainWindow::closeEvent(event);
+}

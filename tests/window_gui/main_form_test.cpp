@@ -1,0 +1,419 @@
+// The logger's window, offscreen, against simulated units on loopback
+// addresses at port 502. Each test uses its own 127.0.N.x addresses.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "logger/link/command_set.h"
+#include "logger/link/unit_link.h"
+#include "logger/window/main_form.h"
+#include "logger/window/spin_edit.h"
+#include "logger/window/window_state.h"
+#include "unitsim/tunnel_server.h"
+
+namespace {
+
+UnitLogSettings Quiet()
+{
+    UnitLogSettings s;
+    s.rate = 0;
+    s.tickPeriod = 1;
+    return s;
+}
+
+SimRecord Record(std::uint8_t kind, std::uint8_t command, std::uint32_t tick, std::vector<std::uint8_t> written = {})
+{
+    SimRecord r;
+    r.kind = kind;
+    r.command = command;
+    r.address = 1;
+    r.tickTime = tick;
+    r.written = std::move(written);
+    return r;
+}
+
+// Ten records, oldest first: commands 1..10 at ticks 100, 200, ...; command 4
+// is of kind 1 and command 6 has command code 0.
+std::vector<SimRecord> TenRecords()
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 10; ++i) {
+        SimRecord r = Record(2, std::uint8_t(i), std::uint32_t(i * 100), {std::uint8_t(i)});
+        if (i == 4)
+            r.kind = 1;
+        if (i == 6)
+            r.command = 0;
+        script.push_back(r);
+    }
+    return script;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UnitSocket = -1;
+        std::memset(CommandBuffer, 0, sizeof CommandBuffer);
+        std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
+        UnitName.clear();
+        TickPeriod = 0;
+        SnapshotTime = 0;
+        SnapshotTicks = 0;
+        SnapshotMarkTicks = 0;
+        form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        beeps = std::make_unique<QSignalSpy>(form.get(), &TMainForm::Beeped);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        UnitDisconnect(UnitSocket);
+        for (auto& unit : units)
+            unit->Stop();
+    }
+
+    TunnelServer& StartUnit(const std::string& address, UnitLogSettings settings = Quiet(),
+                            const std::vector<SimRecord>& script = {}, FaultPlan faults = {})
+    {
+        units.push_back(std::make_unique<TunnelServer>(settings, "SIM-UNIT", faults));
+        TunnelServer& unit = *units.back();
+        unit.WithLog([&](UnitLog& log, std::uint64_t) {
+            for (const SimRecord& r : script)
+                log.Append(r);
+        });
+        std::string error;
+        EXPECT_TRUE(unit.Start(address, DefaultUnitPort, &error)) << error;
+        return unit;
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name)
+    {
+        T* widget = form->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    void ClickLater(const char* name, int ms)
+    {
+        QTimer::singleShot(ms, form.get(), [this, name] { Click(name); });
+    }
+
+    void ConnectTo(const QString& address)
+    {
+        Find<QComboBox>("IP")->setEditText(address);
+        if (Find<QAbstractButton>("ConnectBtn")->isChecked())
+            Click("ConnectBtn");  // release first
+        Click("ConnectBtn");
+    }
+
+    QString Text(const char* name) { return Find<QLineEdit>(name)->text(); }
+    QStringList AddressList()
+    {
+        QStringList list;
+        auto* ip = Find<QComboBox>("IP");
+        for (int i = 0; i < ip->count(); ++i)
+            list << ip->itemText(i);
+        return list;
+    }
+
+    static std::vector<int> SourcesSent(const TunnelServer& unit)
+    {
+        std::vector<int> sent;
+        for (const ReceivedRequest& r : unit.Requests())
+            if (r.command == LogControlCommand && r.payload.size() == 2 && r.payload[0] == ControlSetSources)
+                sent.push_back(r.payload[1]);
+        return sent;
+    }
+
+    static std::uint8_t Sources(TunnelServer& unit)
+    {
+        std::uint8_t sources = 0;
+        unit.WithLog([&](UnitLog& log, std::uint64_t) { sources = log.Sources(); });
+        return sources;
+    }
+
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<QSignalSpy> beeps;
+    std::vector<std::unique_ptr<TunnelServer>> units;
+};
+
+TEST_F(MainFormTest, ConnectOutcomes)
+{
+    StartUnit("127.0.11.1");
+    ConnectTo("127.0.11.1");
+    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+    EXPECT_TRUE(Find<QAbstractButton>("ConnectBtn")->isChecked());
+    EXPECT_EQ(Text("bufferSize"), "500001") << "the status refresh follows";
+    EXPECT_EQ(AddressList().first(), "127.0.11.1");
+
+    Click("ConnectBtn");
+    EXPECT_EQ(form->StatusText(), "Disonnected");
+    EXPECT_EQ(UnitSocket, -1);
+
+    const QStringList before = AddressList();
+    for (const char* address : {"127.0.11.9", "unit.local"}) {
+        ConnectTo(address);
+        EXPECT_EQ(form->StatusText(), "Can't connect") << address;
+        EXPECT_FALSE(Find<QAbstractButton>("ConnectBtn")->isChecked());
+        EXPECT_EQ(AddressList(), before);
+    }
+    EXPECT_EQ(beeps->count(), 2);
+
+    FaultPlan silent;
+    silent.mode = FaultMode::Exception;
+    silent.count = 1;
+    StartUnit("127.0.11.2", Quiet(), {}, silent);
+    ConnectTo("127.0.11.2");
+    EXPECT_EQ(form->StatusText(), "Connected but unit does not respond");
+    EXPECT_TRUE(Find<QAbstractButton>("ConnectBtn")->isChecked());
+    EXPECT_NE(UnitSocket, -1);
+    EXPECT_EQ(AddressList().first(), "127.0.11.2");
+    EXPECT_EQ(beeps->count(), 3);
+}
+
+TEST_F(MainFormTest, AddressListKeepsTwentyAndDoesNotReorder)
+{
+    for (int i = 1; i <= 19; ++i)
+        StartUnit("127.0.12." + std::to_string(i));
+    for (int i = 1; i <= 18; ++i)
+        ConnectTo(QString("127.0.12.%1").arg(i));
+    QStringList list = AddressList();
+    ASSERT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), "127.0.12.18");
+    EXPECT_EQ(list.last(), "172.24.41.242");
+
+    ConnectTo("127.0.12.19");
+    list = AddressList();
+    EXPECT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), "127.0.12.19");
+    EXPECT_FALSE(list.contains("172.24.41.242"));
+
+    ConnectTo("127.0.12.5");
+    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+    EXPECT_EQ(AddressList(), list) << "a known address stays where it is";
+}
+
+TEST_F(MainFormTest, StatusPanelMirrorsTheUnit)
+{
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 1000;
+    settings.startTicks = 3725;
+    TunnelServer& unit = StartUnit("127.0.13.1", settings);
+    ConnectTo("127.0.13.1");
+    EXPECT_EQ(Text("recordedTime"), "1|62|3725");
+    EXPECT_EQ(Text("cpuTime"), "3725000");
+    EXPECT_EQ(Text("markTime"), "0");
+    EXPECT_EQ(Text("Counter"), "0");
+    EXPECT_TRUE(Find<QCheckBox>("lgSerial")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("lgTCP")->isChecked());
+    EXPECT_TRUE(SourcesSent(unit).empty()) << "mirroring the unit sends nothing";
+
+    Click("lgSerial");  // off, TCP stays on
+    EXPECT_EQ(SourcesSent(unit), std::vector<int>{2});
+    Click("lgTCP");
+    EXPECT_EQ(SourcesSent(unit), (std::vector<int>{2, 0}));
+    EXPECT_EQ(Sources(unit), 0);
+
+    settings.markTicks = 3726;  // the clock 1000 ms below the mark
+    StartUnit("127.0.13.2", settings);
+    ConnectTo("127.0.13.2");
+    EXPECT_EQ(Text("recordedTime"), "1193|71582|4294966");
+
+    Click("ResetBtn");
+    EXPECT_EQ(Text("markTime"), "3725000");
+}
+
+TEST_F(MainFormTest, ReadFromStartAndReadLast)
+{
+    TunnelServer& unit = StartUnit("127.0.14.1", Quiet(), TenRecords());
+    ConnectTo("127.0.14.1");
+    Find<SpinEdit>("dtFrom")->SetValue(7);
+    Find<SpinEdit>("nRec")->SetValue(5);
+    Click("rdRecBtn");
+    const QStringList expected = {"Cmd,adr,Time(ms),n-Write,n-Read", "5,1,500,1,0,5", "zero cmd", "7,1,700,1,0,7",
+                                  "8,1,800,1,0,8"};
+    EXPECT_EQ(form->LogLines(), expected);
+    EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked());
+    EXPECT_EQ(SourcesSent(unit), (std::vector<int>{0, 3}));
+
+    Find<SpinEdit>("nRec")->SetValue(2);
+    Click("rdLastNBtn");
+    EXPECT_EQ(Find<SpinEdit>("dtFrom")->Value(), 2);
+    EXPECT_EQ(form->LogLines(), (QStringList{"Cmd,adr,Time(ms),n-Write,n-Read", "9,1,900,1,0,9", "10,1,1000,1,0,10"}));
+
+    Find<SpinEdit>("dtFrom")->SetValue(-1);  // above every count as an unsigned number
+    Find<SpinEdit>("nRec")->SetValue(50);
+    Find<QCheckBox>("dtFormat")->setChecked(true);
+    Click("rdRecBtn");
+    const QStringList lines = form->LogLines();
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.first(), "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");
+    EXPECT_TRUE(lines[1].startsWith("1,1,100,")) << lines[1].toStdString();
+    EXPECT_EQ(lines.last(), "No more records");
+    EXPECT_EQ(Sources(unit), 3);
+}
+
+TEST_F(MainFormTest, ReleasingTheButtonOrTheConnectionStopsARead)
+{
+    FaultPlan slow;  // every record takes 40 ms to come
+    slow.mode = FaultMode::Delay;
+    slow.delayMs = 40;
+    slow.firstRequest = 6;
+    TunnelServer& unit = StartUnit("127.0.15.1", Quiet(), TenRecords(), slow);
+    ConnectTo("127.0.15.1");
+    Find<SpinEdit>("dtFrom")->SetValue(10);
+    Find<SpinEdit>("nRec")->SetValue(10);
+    ClickLater("rdRecBtn", 150);
+    Click("rdRecBtn");
+    QStringList lines = form->LogLines();
+    EXPECT_EQ(lines.last(), "Was interrupted");
+    EXPECT_LT(lines.size(), 10);
+    EXPECT_EQ(Sources(unit), 3) << "sources restored";
+
+    ClickLater("ConnectBtn", 150);
+    Click("rdRecBtn");
+    lines = form->LogLines();
+    EXPECT_LT(lines.size(), 10);
+    EXPECT_NE(lines.last(), "Was interrupted") << "the next command failed instead";
+    EXPECT_EQ(form->StatusText(), "Disonnected");
+    EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked());
+}
+
+TEST_F(MainFormTest, ASecondReadInsideTheFirstInterruptsIt)
+{
+    FaultPlan slow;
+    slow.mode = FaultMode::Delay;
+    slow.delayMs = 40;
+    slow.firstRequest = 7;
+    TunnelServer& unit = StartUnit("127.0.15.2", Quiet(), TenRecords(), slow);
+    ConnectTo("127.0.15.2");
+    Find<SpinEdit>("dtFrom")->SetValue(10);
+    Find<SpinEdit>("nRec")->SetValue(10);
+    QTimer::singleShot(150, form.get(), [this] {
+        Find<SpinEdit>("nRec")->SetValue(2);
+        Click("rdLastNBtn");
+    });
+    Click("rdRecBtn");
+    EXPECT_EQ(form->LogLines(), (QStringList{"Cmd,adr,Time(ms),n-Write,n-Read", "9,1,900,1,0,9", "10,1,1000,1,0,10",
+                                             "Was interrupted"}));
+    EXPECT_EQ(Sources(unit), 3);
+    const std::vector<int> sent = SourcesSent(unit);
+    EXPECT_EQ(sent, (std::vector<int>{0, 0, 0, 3})) << "the inner read saw logging off and restored that";
+}
+
+TEST_F(MainFormTest, LiveMonitorAddsALinePerChange)
+{
+    TunnelServer& unit = StartUnit("127.0.16.1");
+    ConnectTo("127.0.16.1");
+    Click("lastCommand");  // reconnects, and turns the monitor on
+    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+    unit.WithLog([](UnitLog& log, std::uint64_t) { log.Append(Record(2, 7, 1000, {3, 200})); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() == 2; }, 3000));
+    QTest::qWait(1200);
+    EXPECT_EQ(form->LogLines(), (QStringList{"", "7,1,1000,2,0,3,200"})) << "the view starts with one empty line";
+    unit.WithLog([](UnitLog& log, std::uint64_t) { log.Append(Record(2, 8, 1100)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() == 3; }, 3000));
+    EXPECT_EQ(form->LogLines().last(), "8,1,1100,0,0");
+}
+
+TEST_F(MainFormTest, TimeStampSearch)
+{
+    UnitLogSettings settings = Quiet();
+    settings.startTicks = 1'000'000;
+    settings.markTicks = 997'000;
+    StartUnit("127.0.17.1", settings, {Record(2, 1, 998'000), Record(2, 2, 999'000), Record(2, 3, 999'500)});
+    ConnectTo("127.0.17.1");
+    auto* picker = Find<QDateTimeEdit>("dtPick");
+    auto* label = Find<QLabel>("dtLabel");
+    const QDateTime now = QDateTime::currentDateTime();
+
+    picker->setDateTime(now.addMSecs(-800));
+    Click("dtBtn");
+    EXPECT_EQ(label->text(), "Found 2");
+    EXPECT_EQ(Find<SpinEdit>("dtFrom")->Value(), 2);
+
+    picker->setDateTime(now.addMSecs(-2500));
+    Click("dtBtn");
+    EXPECT_EQ(label->text(), "Not found");
+    EXPECT_EQ(beeps->count(), 1);
+    EXPECT_EQ(Find<SpinEdit>("dtFrom")->Value(), 2);
+
+    picker->setDateTime(now.addSecs(-5));
+    Click("dtBtn");
+    EXPECT_EQ(label->text(), "Too far back");
+    picker->setDateTime(now.addSecs(60));
+    Click("dtBtn");
+    EXPECT_EQ(label->text(), "Can't go to future");
+    EXPECT_EQ(beeps->count(), 1);
+
+    Find<QComboBox>("selDT")->setCurrentIndex(1);
+    EXPECT_TRUE(picker->calendarPopup());
+    EXPECT_EQ(picker->dateTime(), now.addSecs(60)) << "a mode change keeps the value";
+}
+
+TEST_F(MainFormTest, SearchOneMinuteBackSendsTheTickCount)
+{
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 10;
+    settings.startTicks = 100'000;
+    TunnelServer& unit = StartUnit("127.0.17.2", settings);
+    ConnectTo("127.0.17.2");
+    const QDateTime started = QDateTime::currentDateTime();
+    Find<QDateTimeEdit>("dtPick")->setDateTime(started.addSecs(-60));
+    Click("dtBtn");
+    std::uint32_t sent = 0;
+    for (const ReceivedRequest& r : unit.Requests())
+        if (r.command == LogQueryCommand && r.payload.size() == 5 && r.payload[0] == QueryFindTime)
+            sent = std::uint32_t(r.payload[1] | r.payload[2] << 8 | r.payload[3] << 16 | r.payload[4] << 24);
+    // The unit's clock ran a little since it started, and the picker keeps
+    // whole seconds.
+    EXPECT_GE(sent, 94'000u - 100);
+    EXPECT_LE(sent, 94'000u + 50);
+}
+
+TEST_F(MainFormTest, SavingWritesTheViewWithCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.csv");
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    memo->setPlainText("Cmd,adr\n7,1,1000");
+    form->ChooseSaveFile = [&] { return path; };
+    Click("SpeedButton1");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Cmd,adr\r\n7,1,1000\r\n"));
+
+    QString shown;
+    form->ChooseSaveFile = [] { return QString("/nonexistent-folder/log.csv"); };
+    QTimer::singleShot(50, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    Click("SpeedButton1");
+    EXPECT_EQ(shown, "Cannot create file /nonexistent-folder/log.csv");
+    EXPECT_EQ(memo->toPlainText(), "Cmd,adr\n7,1,1000") << "the view is unchanged";
+}
+
+}  // namespace
