@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "unitsim/discovery_responder.h"
 #include "unitsim/record_script.h"
 #include "unitsim/tunnel_server.h"
 #include "unitsim/unitsim_options.h"
@@ -56,16 +57,29 @@ int main(int argc, char** argv)
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     std::string error;
-    if (!server.Start(o.listen, o.port, &error)) {
-        std::fprintf(stderr, "unitsim: cannot listen on %s:%d: %s\n", o.listen.c_str(), o.port, error.c_str());
-        return 1;
+    if (o.logServer) {
+        if (!server.Start(o.listen, o.port, &error)) {
+            std::fprintf(stderr, "unitsim: cannot listen on %s:%d: %s\n", o.listen.c_str(), o.port, error.c_str());
+            return 1;
+        }
+        std::printf("unitsim listening on %s:%d\n", o.listen.c_str(), server.Port());
     }
-    std::printf("unitsim listening on %s:%d\n", o.listen.c_str(), server.Port());
+    DiscoveryResponder responder(DiscoveryUnits(o), o.replyFault);
+    responder.SetTrace(o.trace);
+    if (o.discovery) {
+        if (!responder.Start(o.discoveryAddress, o.discoveryPort, &error)) {
+            std::fprintf(stderr, "unitsim: cannot answer on UDP %s:%d: %s\n", o.discoveryAddress.c_str(),
+                         o.discoveryPort, error.c_str());
+            return 1;
+        }
+        std::printf("unitsim discovery on %s:%d (%d units)\n", o.discoveryAddress.c_str(), o.discoveryPort, o.units);
+    }
     std::fflush(stdout);
 
     const long limitTicks = o.exitAfterSeconds > 0 ? long(o.exitAfterSeconds * 20) : -1;
     for (long tick = 0; !stopRequested && (limitTicks < 0 || tick < limitTicks); ++tick)
         usleep(50'000);
+    responder.Stop();
     server.Stop();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <cstdio>
 
 const char* const UnitsimHelp = R"(Usage: unitsim [OPTIONS]
 
@@ -43,11 +44,31 @@ Options:
   --fault-count N        number of requests that get it (default 0: all from the first on)
   --delay-ms N, --split-parts N, --split-pause-ms N   as above
   --trace                print every request received on stdout
+  --no-log-server        do not serve the log commands on TCP
+
+Discovery (UDP): answers searches and applies set requests for its own MAC.
+  --discovery            answer on UDP port 20034
+  --discovery-address A  address to bind (default 0.0.0.0)
+  --discovery-port N     port (default 20034)
+  --units N              answer as N units (default 1); each later unit's
+                         IP address and MAC count up by one
+  --unit-ip A.B.C.D      the first unit's own IpAddress field (default 0.0.0.0);
+                         a unit answering from another address is shown as DHCP
+  --mac XX:XX:XX:XX:XX:XX   the first unit's MAC (default 02:00:5E:00:00:01)
+  --description TEXT     the reply's description (default "KV19 unit"; with
+                         several units " N" is appended)
+  --tail-length N        bytes after the known fields (default 30: Length 148)
+  --baud N, --boot-delay N, --boot-to-app 0|1, --trap-mode N, --monitor-port N,
+  --tftp-file NAME, --tftp-server A.B.C.D, --gateway A.B.C.D, --netmask A.B.C.D,
+  --dns A.B.C.D          the record's other fields
+  --reply-fault MODE     malformed replies: short, length-below, length-past,
+                         oversize, empty, request
   --exit-after SECONDS   stop by itself after SECONDS (default: run until SIGINT or SIGTERM)
   --help                 this text
   --version              the version
 
-On start it prints "unitsim listening on ADDRESS:PORT".
+On start it prints "unitsim listening on ADDRESS:PORT" and, with --discovery,
+"unitsim discovery on ADDRESS:PORT".
 )";
 
 namespace {
@@ -60,6 +81,30 @@ bool ToLong(const char* text, long long min, long long max, long long& out)
     if (errno != 0 || end == text || *end != '\0' || value < min || value > max)
         return false;
     out = value;
+    return true;
+}
+
+bool ToAddress(const char* text, std::uint8_t* octets)
+{
+    unsigned a, b, c, d;
+    char tail;
+    if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+        return false;
+    octets[0] = std::uint8_t(a), octets[1] = std::uint8_t(b), octets[2] = std::uint8_t(c), octets[3] = std::uint8_t(d);
+    return true;
+}
+
+bool ToMac(const char* text, std::uint8_t* octets)
+{
+    unsigned m[6];
+    char tail;
+    if (std::sscanf(text, "%x:%x:%x:%x:%x:%x%c", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &tail) != 6)
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        if (m[i] > 255)
+            return false;
+        octets[i] = std::uint8_t(m[i]);
+    }
     return true;
 }
 
@@ -81,7 +126,8 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
     o.log.rate = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool flag = arg == "--help" || arg == "--version" || arg == "--trace";
+        const bool flag = arg == "--help" || arg == "--version" || arg == "--trace" || arg == "--discovery" ||
+                          arg == "--no-log-server";
         if (!flag && i + 1 >= argc)
             return {std::nullopt, arg + " needs a value"};
         const char* value = flag ? "" : argv[++i];
@@ -91,6 +137,31 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
         if (arg == "--help") o.help = true;
         else if (arg == "--version") o.version = true;
         else if (arg == "--trace") o.trace = true;
+        else if (arg == "--discovery") o.discovery = true;
+        else if (arg == "--no-log-server") o.logServer = false;
+        else if (arg == "--discovery-address") o.discoveryAddress = value;
+        else if (arg == "--discovery-port") ok = ToLong(value, 1, 65535, n), o.discoveryPort = int(n);
+        else if (arg == "--units") ok = ToLong(value, 1, 10000, n), o.units = int(n);
+        else if (arg == "--unit-ip") ok = ToAddress(value, o.record.ip);
+        else if (arg == "--netmask") ok = ToAddress(value, o.record.mask);
+        else if (arg == "--gateway") ok = ToAddress(value, o.record.gateway);
+        else if (arg == "--tftp-server") ok = ToAddress(value, o.record.tftpServer);
+        else if (arg == "--dns") ok = ToAddress(value, o.record.dns);
+        else if (arg == "--mac") ok = ToMac(value, o.record.mac);
+        else if (arg == "--description") o.description = value;
+        else if (arg == "--tail-length") ok = ToLong(value, 0, 900, n), o.record.tailLength = std::size_t(n);
+        else if (arg == "--baud") ok = ToLong(value, INT32_MIN, INT32_MAX, n), o.record.baudrate = std::int32_t(n);
+        else if (arg == "--boot-delay") ok = ToLong(value, 0, 255, n), o.record.bootDelay = std::uint8_t(n);
+        else if (arg == "--boot-to-app") ok = ToLong(value, 0, 255, n), o.record.bootToApplication = std::uint8_t(n);
+        else if (arg == "--trap-mode") ok = ToLong(value, 0, 255, n), o.record.trapMode = std::uint8_t(n);
+        else if (arg == "--monitor-port") ok = ToLong(value, 0, 255, n), o.record.monitorPort = std::uint8_t(n);
+        else if (arg == "--tftp-file") o.record.tftpFile = value;
+        else if (arg == "--reply-fault") {
+            const auto fault = ParseReplyFault(value);
+            ok = fault.has_value();
+            if (fault)
+                o.replyFault = *fault;
+        }
         else if (arg == "--listen") o.listen = value;
         else if (arg == "--port") ok = ToLong(value, 0, 65535, n), o.port = int(n);
         else if (arg == "--name") o.name = value;
@@ -119,4 +190,26 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
             return {std::nullopt, "bad value for " + arg + ": " + value};
     }
     return {o, ""};
+}
+
+std::vector<SimulatedUnit> DiscoveryUnits(const UnitsimOptions& options)
+{
+    // Units without an address of their own (0.0.0.0) all keep it.
+    const std::uint8_t* ip = options.record.ip;
+    const bool countAddresses = ip[0] || ip[1] || ip[2] || ip[3];
+    std::vector<SimulatedUnit> units;
+    UnitRecordSettings record = options.record;
+    for (int k = 0; k < options.units; ++k) {
+        std::string description = options.description;
+        if (options.units > 1)
+            description += " " + std::to_string(k + 1);
+        units.push_back({BuildUnitRecord(record), description});
+        // The next unit's IP address and MAC are one higher, carrying into
+        // the bytes before.
+        for (int i = 3; countAddresses && i >= 0 && ++record.ip[i] == 0; --i) {
+        }
+        for (int i = 5; i >= 0 && ++record.mac[i] == 0; --i) {
+        }
+    }
+    return units;
 }

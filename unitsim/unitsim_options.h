@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "unitsim/discovery_responder.h"
 #include "unitsim/fault_plan.h"
 #include "unitsim/unit_log.h"
 
@@ -15,6 +16,14 @@ struct UnitsimOptions {
     std::string scriptPath;
     FaultPlan faults;
     bool trace = false;
+    bool logServer = true;           // the TCP log server
+    bool discovery = false;          // the UDP discovery responder
+    std::string discoveryAddress = "0.0.0.0";
+    int discoveryPort = 20034;
+    int units = 1;
+    UnitRecordSettings record;       // of the first unit; later units count up IP and MAC
+    std::string description = "KV19 unit";
+    ReplyFault replyFault = ReplyFault::None;
     double exitAfterSeconds = 0;  // 0 = until SIGINT or SIGTERM
     bool help = false;
     bool version = false;
@@ -26,4 +35,7 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv);
+
+// The simulated units the discovery responder answers as.
+std::vector<SimulatedUnit> DiscoveryUnits(const UnitsimOptions& options);
 extern const char* const UnitsimHelp;

@@ -1,0 +1,58 @@
+#pragma once
+// The finder's one network endpoint: a UDP socket bound to port 20034 on all
+// addresses, allowed to broadcast. Requests go to 255.255.255.255:20034. Every
+// datagram received is first relayed, with its sender's address appended, to
+// 127.0.0.1:20035, and then handed to the owner. Read notifications arrive on
+// the GUI thread.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+
+class QSocketNotifier;
+class UnitConfig;
+
+// What the socket needs of the dialog that owns it.
+class DiscoveryOwner {
+public:
+    virtual ~DiscoveryOwner() = default;
+    // One received datagram: count bytes (1..1024) at bytes, and its sender.
+    virtual void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) = 0;
+    // Releases the record copies of the entries still listed, each once.
+    virtual void ReleaseRecordCopies() = 0;
+};
+
+class CDiscoverySocket : public QObject {
+    Q_OBJECT
+public:
+    // Binds the socket. When it cannot be set up, `onFailure` runs with the
+    // reason (by default: the finder's message, then the process ends with -1).
+    explicit CDiscoverySocket(DiscoveryOwner* owner,
+                              std::function<void(const std::string&)> onFailure = ShowBindErrorAndExit);
+    ~CDiscoverySocket() override;
+
+    bool IsOpen() const { return socket_ >= 0; }
+    void SendSearch();
+    void SendConfig(const UnitConfig& record);
+
+    // The failure path of construction: the message box, then exit status -1.
+    static void ShowBindErrorAndExit(const std::string& reason);
+    static constexpr const char* BindErrorText = "Error unable to bind to socket is Cavrel already open?";
+
+    // Bytes the kernel may hold for the socket before datagrams are lost: a
+    // search can bring a burst of replies from every unit at once.
+    static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+
+private:
+    void OnReceive();
+    void Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to);
+
+    DiscoveryOwner* Owner;
+    sockaddr_in BroadcastAddress{};
+    sockaddr_in RelayAddress{};
+    int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};

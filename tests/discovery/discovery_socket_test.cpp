@@ -1,0 +1,230 @@
+// The finder's socket on a private LAN: each test runs in a network namespace
+// of its own, with simulated units in namespaces joined by veth pairs.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <functional>
+#include <map>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "finder/discovery/discovery_format.h"
+#include "finder/discovery/discovery_socket.h"
+#include "tests/support/private_lan.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string AddressText(const in_addr& address)
+{
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+class RecordingOwner : public DiscoveryOwner {
+public:
+    struct Received {
+        Bytes bytes;
+        std::string sender;
+        Ipv4Octets senderOctets;
+    };
+    void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) override
+    {
+        Ipv4Octets octets;
+        std::memcpy(octets.data(), &sender.sin_addr.s_addr, 4);
+        received.push_back({Bytes(bytes, bytes + count), AddressText(sender.sin_addr), octets});
+    }
+    void ReleaseRecordCopies() override { ++releases; }
+
+    std::vector<UnitReply> Replies() const
+    {
+        std::vector<UnitReply> replies;
+        for (const Received& r : received)
+            if (auto reply = ReadUnitReply(r.bytes.data(), r.bytes.size(), r.senderOctets))
+                replies.push_back(*reply);
+        return replies;
+    }
+
+    std::vector<Received> received;
+    int releases = 0;
+};
+
+// A UDP socket bound to an address; reads what arrives without blocking.
+class UdpEndpoint {
+public:
+    UdpEndpoint(const char* address, int port)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET, address, &local.sin_addr);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << address << ":" << port;
+    }
+    ~UdpEndpoint() { close(fd_); }
+
+    void SendTo(const char* address, int port, const Bytes& bytes)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET, address, &to.sin_addr);
+        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(bytes.size()));
+    }
+
+    std::vector<Bytes>& Collect()
+    {
+        std::uint8_t buffer[4096];
+        for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) >= 0;)
+            got_.emplace_back(buffer, buffer + n);
+        return got_;
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<Bytes> got_;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+TEST(DiscoverySocket, UnitsOnThePrivateLanAnswerAndEverythingIsRelayed)
+{
+    PrivateLan lan;
+    lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--description", "north hall"});
+    lan.AddUnit("10.77.0.3", {"--mac", "02:00:5E:00:00:09"});  // IpAddress 0.0.0.0: answers as DHCP
+    UdpEndpoint relay("127.0.0.1", RelayPort);
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    ASSERT_TRUE(finder.IsOpen());
+
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 2; }));
+    QTest::qWait(200);
+
+    // The finder's own broadcast comes back: relayed as 157 bytes, no reply.
+    const Bytes search = SearchRequest();
+    ASSERT_EQ(owner.received.size(), 3u);
+    EXPECT_EQ(owner.received[0].bytes, search);
+    EXPECT_EQ(owner.received[0].sender, PrivateLan::FinderAddress);
+
+    std::map<std::string, const RecordingOwner::Received*> bySender;
+    for (const auto& r : owner.received)
+        bySender[r.sender] = &r;
+    ASSERT_TRUE(bySender.count("10.77.0.2") && bySender.count("10.77.0.3"));
+    const auto north = ReadUnitReply(bySender["10.77.0.2"]->bytes.data(), bySender["10.77.0.2"]->bytes.size(),
+                                     {10, 77, 0, 2});
+    ASSERT_TRUE(north);
+    EXPECT_FALSE(north->senderDiffers);
+    EXPECT_EQ(north->description, "north hall");
+    const auto dhcp = ReadUnitReply(bySender["10.77.0.3"]->bytes.data(), bySender["10.77.0.3"]->bytes.size(),
+                                    {10, 77, 0, 3});
+    ASSERT_TRUE(dhcp);
+    EXPECT_TRUE(dhcp->senderDiffers);
+
+    ASSERT_TRUE(WaitFor([&] { return relay.Collect().size() == 3; }));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Bytes& relayed = relay.Collect()[i];
+        const auto& received = owner.received[i];
+        ASSERT_EQ(relayed.size(), received.bytes.size() + 4);
+        EXPECT_TRUE(std::equal(received.bytes.begin(), received.bytes.end(), relayed.begin()));
+        EXPECT_EQ(Bytes(relayed.end() - 4, relayed.end()),
+                  Bytes(received.senderOctets.begin(), received.senderOctets.end()));
+    }
+    EXPECT_EQ(relay.Collect()[0].size(), 157u);
+}
+
+TEST(DiscoverySocket, DatagramsAtTheLimit)
+{
+    UdpEndpoint relay("127.0.0.1", RelayPort);
+    UdpEndpoint sender("127.0.0.5", 4000);
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    for (std::size_t size : {1024u, 1025u, 0u, 10u})
+        sender.SendTo("127.0.0.1", DiscoveryPort, Bytes(size, 0x42));
+    ASSERT_TRUE(WaitFor([&] { return owner.received.size() == 2; }));
+    QTest::qWait(100);
+    ASSERT_EQ(owner.received.size(), 2u) << "1025 bytes and 0 bytes are neither handed on nor relayed";
+    EXPECT_EQ(owner.received[0].bytes.size(), 1024u);
+    EXPECT_EQ(owner.received[1].bytes.size(), 10u);
+    EXPECT_EQ(owner.received[1].sender, "127.0.0.5");
+    ASSERT_TRUE(WaitFor([&] { return relay.Collect().size() == 2; }));
+    EXPECT_EQ(relay.Collect()[0].size(), 1028u);
+    EXPECT_EQ(relay.Collect()[1].size(), 14u);
+    EXPECT_EQ(Bytes(relay.Collect()[1].end() - 4, relay.Collect()[1].end()), (Bytes{127, 0, 0, 5}));
+}
+
+TEST(DiscoverySocket, MalformedRepliesAreHandedOnButGiveNoReply)
+{
+    PrivateLan lan;
+    const char* faults[] = {"short", "length-below", "length-past", "oversize", "empty", "request"};
+    int host = 2;
+    for (const char* fault : faults)
+        lan.AddUnit("10.77.0." + std::to_string(host++), {"--reply-fault", fault});
+    lan.AddUnit("10.77.0.99", {"--unit-ip", "10.77.0.99"});
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
+    QTest::qWait(300);
+    EXPECT_EQ(owner.Replies().size(), 1u) << "only the well-formed reply";
+    // Own search + short + length-below + length-past + request + the good one;
+    // the oversize and the empty datagram are not handed on.
+    EXPECT_EQ(owner.received.size(), 6u);
+}
+
+TEST(DiscoverySocket, SetRequestIsAppliedByTheUnitWithThatMac)
+{
+    PrivateLan lan;
+    BackgroundProgram& unit = lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--trace"});
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
+    UnitConfig record = owner.Replies()[0].record;
+    record.SetTftpFile("new-image.bin");
+    record.SetBootDelay(9);
+    finder.SendConfig(record);
+    EXPECT_NE(unit.WaitForLine("set request of 153 bytes, applied"), "");
+
+    owner.received.clear();
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
+    EXPECT_EQ(owner.Replies()[0].record.TftpFile(), "new-image.bin");
+    EXPECT_EQ(owner.Replies()[0].record.BootDelay(), 9);
+    EXPECT_EQ(owner.Replies()[0].record.Tail(), record.Tail());
+}
+
+TEST(DiscoverySocket, ASecondSocketOnThePortFails)
+{
+    RecordingOwner owner;
+    {
+        CDiscoverySocket first(&owner);
+        ASSERT_TRUE(first.IsOpen());
+        std::string reason;
+        CDiscoverySocket second(&owner, [&](const std::string& why) { reason = why; });
+        EXPECT_FALSE(second.IsOpen());
+        EXPECT_NE(reason.find("bind"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(owner.releases, 2) << "each socket's teardown releases the listed copies once";
+
+    const ProcessResult run = RunProgram({"discovery_bind_failure"});
+    EXPECT_EQ(run.exitCode, 255) << "exit status -1";
+    EXPECT_NE(run.out.find("box: discovery_bind_failure | Error unable to bind to socket is Cavrel already open? | "
+                           "exclamation"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("went on"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "unitsim/discovery_responder.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/byte_order.h"
+
+namespace {
+
+constexpr std::size_t RecordOffset = 5;
+constexpr std::size_t RecordArea = 148;
+constexpr std::size_t MacOffset = 107;
+constexpr std::size_t MinRecord = 118;
+
+bool Starts(const std::uint8_t* bytes, std::size_t count, const char* magic, std::uint8_t type)
+{
+    return count >= 5 && std::memcmp(bytes, magic, 4) == 0 && bytes[4] == type;
+}
+
+}  // namespace
+
+std::optional<ReplyFault> ParseReplyFault(const std::string& name)
+{
+    static const std::pair<const char*, ReplyFault> faults[] = {
+        {"none", ReplyFault::None},         {"short", ReplyFault::Short},       {"length-below", ReplyFault::LengthBelow},
+        {"length-past", ReplyFault::LengthPast}, {"oversize", ReplyFault::Oversize}, {"empty", ReplyFault::Empty},
+        {"request", ReplyFault::Request},
+    };
+    for (const auto& [text, fault] : faults)
+        if (name == text)
+            return fault;
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s)
+{
+    std::vector<std::uint8_t> r(MinRecord + s.tailLength, 0);
+    PutBe32(r.data(), std::uint32_t(r.size()));
+    std::copy_n(s.ip, 4, r.begin() + 4);
+    std::copy_n(s.mask, 4, r.begin() + 8);
+    std::copy_n(s.gateway, 4, r.begin() + 12);
+    std::copy_n(s.tftpServer, 4, r.begin() + 16);
+    PutBe32(r.data() + 20, std::uint32_t(s.baudrate));
+    r[24] = s.bootDelay;
+    r[25] = s.bootToApplication;
+    r[26] = s.trapMode;
+    std::copy_n(s.tftpFile.begin(), std::min<std::size_t>(s.tftpFile.size(), 80), r.begin() + 27);
+    std::copy_n(s.mac, 6, r.begin() + long(MacOffset));
+    r[113] = s.monitorPort;
+    std::copy_n(s.dns, 4, r.begin() + 114);
+    for (std::size_t i = 0; i < s.tailLength; ++i)
+        r[MinRecord + i] = std::uint8_t(0xA0 + i);
+    return r;
+}
+
+std::vector<std::uint8_t> DiscoveryResponder::ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault)
+{
+    std::vector<std::uint8_t> d(RecordOffset + std::max(unit.record.size(), RecordArea), 0);
+    std::memcpy(d.data(), "KOVAr", RecordOffset);
+    std::copy(unit.record.begin(), unit.record.end(), d.begin() + long(RecordOffset));
+    d.insert(d.end(), unit.description.begin(), unit.description.end());
+    d.push_back(0);
+    switch (fault) {
+    case ReplyFault::None: break;
+    case ReplyFault::Short: d.resize(100); break;
+    case ReplyFault::LengthBelow: PutBe32(d.data() + RecordOffset, 100); break;
+    case ReplyFault::LengthPast: PutBe32(d.data() + RecordOffset, std::uint32_t(d.size())); break;
+    case ReplyFault::Oversize: d.resize(1100, 'x'); break;
+    case ReplyFault::Empty: d.clear(); break;
+    case ReplyFault::Request:
+        d.assign(153, 0);
+        std::memcpy(d.data(), "ZEPHR", 5);
+        break;
+    }
+    return d;
+}
+
+DiscoveryResponder::DiscoveryResponder(std::vector<SimulatedUnit> units, ReplyFault fault)
+    : units_(std::move(units)), fault_(fault)
+{
+}
+
+DiscoveryResponder::~DiscoveryResponder()
+{
+    Stop();
+}
+
+bool DiscoveryResponder::Start(const std::string& address, int port, std::string* error)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(std::uint16_t(port));
+    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    if (socket_ < 0 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+        setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0 ||
+        bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        if (socket_ >= 0)
+            close(socket_);
+        socket_ = -1;
+        return false;
+    }
+    stopping_ = false;
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+}
+
+void DiscoveryResponder::Stop()
+{
+    if (!thread_.joinable())
+        return;
+    stopping_ = true;
+    thread_.join();
+    close(socket_);
+    socket_ = -1;
+}
+
+std::vector<ReceivedSet> DiscoveryResponder::Sets() const
+{
+    std::lock_guard lock(mutex_);
+    return sets_;
+}
+
+std::vector<SimulatedUnit> DiscoveryResponder::Units() const
+{
+    std::lock_guard lock(mutex_);
+    return units_;
+}
+
+void DiscoveryResponder::Serve()
+{
+    while (!stopping_) {
+        pollfd p{socket_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        std::uint8_t buffer[2048];
+        sockaddr_in sender{};
+        socklen_t size = sizeof sender;
+        const ssize_t n = recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+        if (n > 0)
+            Handle(buffer, std::size_t(n), &sender, size);
+    }
+}
+
+void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize)
+{
+    std::lock_guard lock(mutex_);
+    if (Starts(bytes, count, "ZEPH", 'R')) {
+        for (const SimulatedUnit& unit : units_) {
+            const auto reply = ReplyDatagram(unit, fault_);
+            sendto(socket_, reply.data(), reply.size(), 0, static_cast<const sockaddr*>(sender), senderSize);
+        }
+        return;
+    }
+    if (!Starts(bytes, count, "ZEPH", 'W') || count < RecordOffset + MinRecord)
+        return;
+    ReceivedSet set{{bytes, bytes + count}, false};
+    const std::uint32_t length = std::min<std::uint32_t>(GetBe32(bytes + RecordOffset), std::uint32_t(count - RecordOffset));
+    for (SimulatedUnit& unit : units_) {
+        if (length >= MinRecord && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
+                       bytes + RecordOffset + MacOffset)) {
+            unit.record.assign(bytes + RecordOffset, bytes + RecordOffset + length);
+            set.applied = true;
+        }
+    }
+    if (trace_) {
+        std::printf("set request of %zu bytes, %s\n", count, set.applied ? "applied" : "for another unit");
+        std::fflush(stdout);
+    }
+    sets_.push_back(std::move(set));
+}

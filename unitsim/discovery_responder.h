@@ -1,0 +1,84 @@
+#pragma once
+// The simulated units' UDP side: one or many units answering searches on port
+// 20034 with their configuration record and a description, and applying set
+// requests addressed to their MAC address. Served on its own thread.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Ways a unit's reply can be malformed on purpose.
+enum class ReplyFault {
+    None,
+    Short,        // a 100-byte reply
+    LengthBelow,  // Length 100, under the 118 the fields need
+    LengthPast,   // Length runs past the end of the datagram
+    Oversize,     // a reply of 1100 bytes
+    Empty,        // a datagram of zero bytes
+    Request,      // a search request instead of a reply
+};
+
+std::optional<ReplyFault> ParseReplyFault(const std::string& name);
+
+struct SimulatedUnit {
+    std::vector<std::uint8_t> record;  // the UnitConfig bytes, Length of them
+    std::string description;
+};
+
+// A unit's record: Length 118 + tailLength, with the tail bytes 0xA0, 0xA1, ...
+struct UnitRecordSettings {
+    std::uint8_t ip[4] = {0, 0, 0, 0};
+    std::uint8_t mask[4] = {255, 255, 255, 0};
+    std::uint8_t gateway[4] = {0, 0, 0, 0};
+    std::uint8_t tftpServer[4] = {0, 0, 0, 0};
+    std::uint8_t dns[4] = {0, 0, 0, 0};
+    std::int32_t baudrate = 115200;
+    std::uint8_t bootDelay = 3;
+    std::uint8_t bootToApplication = 1;
+    std::uint8_t trapMode = 0;
+    std::string tftpFile = "kv19.bin";
+    std::uint8_t mac[6] = {0x02, 0x00, 0x5E, 0x00, 0x00, 0x01};
+    std::uint8_t monitorPort = 0;
+    std::size_t tailLength = 30;
+};
+
+std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s);
+
+struct ReceivedSet {
+    std::vector<std::uint8_t> datagram;  // the whole set request as it arrived
+    bool applied = false;                // its MAC matched one of the units
+};
+
+class DiscoveryResponder {
+public:
+    DiscoveryResponder(std::vector<SimulatedUnit> units, ReplyFault fault = ReplyFault::None);
+    ~DiscoveryResponder();
+    DiscoveryResponder(const DiscoveryResponder&) = delete;
+    DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
+
+    bool Start(const std::string& address, int port, std::string* error = nullptr);
+    void Stop();
+    void SetTrace(bool on) { trace_ = on; }
+
+    std::vector<ReceivedSet> Sets() const;
+    std::vector<SimulatedUnit> Units() const;
+    // The reply datagram a unit sends.
+    static std::vector<std::uint8_t> ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault);
+
+private:
+    void Serve();
+    void Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize);
+
+    std::vector<SimulatedUnit> units_;
+    ReplyFault fault_;
+    mutable std::mutex mutex_;
+    std::vector<ReceivedSet> sets_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> trace_{false};
+    int socket_ = -1;
+};
