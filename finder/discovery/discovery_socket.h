@@ -35,6 +35,7 @@ public:
     ~CDiscoverySocket() override;
 
     bool IsOpen() const { return socket_ >= 0; }
+    int Handle() const { return socket_; }
     void SendSearch();
     void SendConfig(const UnitConfig& record);
 
