@@ -1,0 +1,52 @@
+#pragma once
+// The conversions between a unit's record and what the finder shows: the
+// list entry's text, the web page's address, and the settings fields.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "finder/discovery/unit_config.h"
+
+// What the settings controls show.
+struct SettingsFields {
+    Ipv4Octets ip{};
+    Ipv4Octets networkMask{};
+    Ipv4Octets gateway{};
+    Ipv4Octets dns{};
+    Ipv4Octets tftpServer{};
+    std::string macText;
+    std::string m_strBaudrate;
+    int m_bBootToApplication = 1;
+    std::string m_strTftpFile;
+    std::uint8_t m_nBootDelay = 0;
+    std::string m_strMonitorPort;
+    std::string m_strTrapMode;
+};
+
+// The list entry: the static form when the record's IpAddress is the
+// sender's address, otherwise the DHCP form that also shows the sender.
+std::string FormatUnitEntry(const UnitConfig& record, const Ipv4Octets& sender, const std::string& description);
+
+// Where the unit's web page is: the address it answered from for an entry in
+// the DHCP form, its IpAddress otherwise; never text taken from the entry.
+std::string WebpageHost(const UnitConfig& record, const Ipv4Octets& sender);
+std::string WebpageUrl(const UnitConfig& record, const Ipv4Octets& sender);
+
+SettingsFields RecordToFields(const UnitConfig& record);
+// Writes the edited fields into the record; Length, MacAddress and the tail
+// are left as they are.
+void FieldsToRecord(const SettingsFields& fields, UnitConfig& record);
+
+// A decimal number as the baud rate field is read: leading white space, an
+// optional sign, digits up to the first other character; no digits give 0;
+// the value is kept modulo 2^32.
+std::int32_t ParseBaudrate(const std::string& text);
+
+// The boot delay field: 0..255 with blanks around it, or nullopt.
+std::optional<std::uint8_t> ParseBootDelay(const std::string& text);
+
+// The first item that begins with `text`, letter case aside; -1 when none
+// does or the text is empty.
+int MatchComboItem(const std::vector<std::string>& items, const std::string& text);

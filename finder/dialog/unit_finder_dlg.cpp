@@ -1,0 +1,417 @@
+#include "finder/dialog/unit_finder_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <cstring>
+
+#include "finder/dialog/about_box.h"
+#include "finder/dialog/dialog_units.h"
+#include "finder/dialog/ip_address_edit.h"
+#include "finder/discovery/discovery_format.h"
+
+const char* const CUnitFinderDlg::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
+
+// One unit in the list: its text, and the copy of its record that it owns.
+class UnitEntry : public QListWidgetItem {
+public:
+    UnitEntry(const QString& text, UnitConfig record, const Ipv4Octets& sender)
+        : QListWidgetItem(text), record_(std::make_unique<UnitConfig>(std::move(record))), sender_(sender)
+    {
+    }
+    UnitConfig* Record() const { return record_.get(); }
+    const Ipv4Octets& Sender() const { return sender_; }
+    void ReleaseRecord() { record_.reset(); }
+
+private:
+    std::unique_ptr<UnitConfig> record_;
+    Ipv4Octets sender_;
+};
+
+namespace {
+
+std::string Latin1(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+QString FromLatin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The program file's name, which captions every message box.
+QString ProgramName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+// The combo text rule: the first item beginning with the text becomes the
+// selection; otherwise the text is shown as it is.
+void LoadCombo(QComboBox* combo, const QString& text)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back(Latin1(combo->itemText(i)));
+    const int match = MatchComboItem(items, Latin1(text));
+    combo->setCurrentIndex(match);
+    if (match < 0)
+        combo->setEditText(text);
+}
+
+}  // namespace
+
+CUnitFinderDlg::CUnitFinderDlg(QWidget* parent, std::function<void(const std::string&)> onSocketFailure)
+    : QDialog(parent)
+{
+    Q_INIT_RESOURCE(cavrel);
+    setObjectName("CUnitFinderDlg");
+    setWindowTitle("Lumaro Cavrel V2.0");
+    setFont(QFont("Sans Serif", 8));
+    setWindowIcon(QIcon(":/cavrel/icons/cavrel.svg"));
+    OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    BuildControls();
+    m_pSocket = std::make_unique<CDiscoverySocket>(this, std::move(onSocketFailure));
+    OnInitDialog();
+}
+
+CUnitFinderDlg::~CUnitFinderDlg()
+{
+    // The socket goes first: its teardown releases the listed copies.
+    m_pSocket.reset();
+}
+
+void CUnitFinderDlg::BuildControls()
+{
+    const DialogUnits du(font());
+    setFixedSize(du.X(392), du.Y(305));
+    auto place = [&](QWidget* w, const char* name, int id, int x, int y, int width, int height) {
+        w->setObjectName(name);
+        w->setProperty("controlId", id);
+        w->setGeometry(du.Rect(x, y, width, height));
+    };
+    auto label = [&](const char* text, int x, int y, int width, int height) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(du.Rect(x, y, width, height));
+        l->resize(std::max(l->width(), l->sizeHint().width()), std::max(l->height(), l->sizeHint().height()));
+        return l;
+    };
+    auto combo = [&](const char* name, int id, int x, int y, int width, const QStringList& items) {
+        auto* c = new QComboBox(this);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+        place(c, name, id, x, y, width, 13);
+        c->resize(c->width(), c->sizeHint().height());
+        return c;
+    };
+    auto button = [&](const char* text, const char* name, int id, int x, int y, int width, int height) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        place(b, name, id, x, y, width, height);
+        return b;
+    };
+    auto address = [&](const char* name, int id, int x, int y) {
+        auto* a = new IpAddressEdit(this);
+        place(a, name, id, x, y, 95, 13);
+        return a;
+    };
+
+    (new QGroupBox("QMX Settings", this))->setGeometry(du.Rect(5, 7, 154, 136));
+    ipAddress = address("ipAddress", 1037, 57, 17);
+    label("Network Mask", 9, 40, 47, 8);
+    networkMask = address("networkMask", 1038, 57, 37);
+    label("GateWay", 25, 60, 31, 8);
+    gateway = address("gateway", 1039, 57, 58);
+    label("DNS ", 38, 81, 18, 8);
+    dns = address("dns", 1040, 57, 78);
+    label("Baudrate", 26, 102, 30, 8);
+    baudrate = combo("baudrate", 1001, 57, 100, 98,
+                     {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    label("Mac Address", 14, 121, 42, 8);
+    macAddress = new QLineEdit(this);
+    macAddress->setReadOnly(true);
+    place(macAddress, "macAddress", 1002, 57, 120, 95, 14);
+    setButton = button("Set-->", "setButton", 1000, 161, 49, 25, 14);
+    (new QGroupBox("Select a Unit", this))->setGeometry(du.Rect(189, 7, 196, 114));
+    unitList = new QListWidget(this);
+    unitList->setSelectionMode(QAbstractItemView::SingleSelection);
+    unitList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    unitList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    place(unitList, "unitList", 1004, 194, 20, 184, 79);
+    searchAgain = button("&Search Again", "searchAgain", 1003, 259, 102, 57, 14);
+    advancedButton = button("Advanced...", "advancedButton", 1006, 253, 128, 58, 14);
+    closeButton = button("&Close", "closeButton", 2, 317, 128, 50, 14);
+    advancedGroup = new QGroupBox("Advanced Settings.", this);
+    place(advancedGroup, "advancedGroup", 1007, 7, 147, 378, 151);
+    label("TFTP Server", 14, 164, 42, 8);
+    tftpServer = address("tftpServer", 1041, 57, 162);
+    basicButton = button("Basic <<", "basicButton", 1013, 187, 154, 58, 16);
+    label("TFTP File", 24, 189, 32, 8);
+    tftpFile = new QLineEdit(this);
+    place(tftpFile, "tftpFile", 1009, 57, 185, 318, 15);
+    label("Trap Mode", 20, 210, 36, 8);
+    trapMode = combo("trapMode", 1005, 57, 207, 98, {"Reboot", "Halt", "Quiet Reboot"});
+    label("Boot Delay", 18, 228, 38, 11);
+    bootDelay = new QLineEdit(this);
+    place(bootDelay, "bootDelay", 1010, 57, 227, 30, 13);
+    label("Seconds", 101, 230, 29, 8);
+    bootToApplication = new QCheckBox("Boot to application", this);
+    place(bootToApplication, "bootToApplication", 1011, 57, 246, 80, 12);
+    bootToApplication->resize(bootToApplication->sizeHint());
+    label("Monitor Port", 17, 269, 39, 8);
+    monitorPort = combo("monitorPort", 1012, 57, 266, 50, {"Uart 0", "Uart 1"});
+    label("This setting only applies to the KV19", 122, 268, 134, 8);
+    label("IP", 48, 20, 8, 8);
+    launchWebpage = button("Launch Webpage", "launchWebpage", 1042, 171, 128, 76, 14);
+
+    connect(searchAgain, &QPushButton::clicked, this, &CUnitFinderDlg::OnSearchAgain);
+    connect(setButton, &QPushButton::clicked, this, &CUnitFinderDlg::OnSet);
+    connect(unitList, &QListWidget::itemSelectionChanged, this, &CUnitFinderDlg::OnSelchangeUnitList);
+    connect(advancedButton, &QPushButton::clicked, this, &CUnitFinderDlg::OnAdvanced);
+    connect(basicButton, &QPushButton::clicked, this, &CUnitFinderDlg::OnBasic);
+    connect(launchWebpage, &QPushButton::clicked, this, &CUnitFinderDlg::OnLaunchWebpage);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    // A value other than on or off is shown as neither; a click decides.
+    connect(bootToApplication, &QCheckBox::clicked, this, [this] { bootToApplication->setTristate(false); });
+}
+
+void CUnitFinderDlg::OnInitDialog()
+{
+    Load();
+    if (m_pSocket->IsOpen())
+        m_pSocket->SendSearch();
+    // The basic view: the window shortened by the advanced group's height.
+    m_nAdvancedHeight = std::uint16_t(advancedGroup->height());
+    setFixedSize(width(), height() - m_nAdvancedHeight);
+    ShowAdvanced(false);
+    ipAddress->setFocus();
+}
+
+void CUnitFinderDlg::ShowAdvanced(bool show)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{advancedGroup, basicButton, tftpServer, tftpFile, trapMode,
+                                                      bootDelay, bootToApplication, monitorPort})
+        w->setVisible(show);
+    advancedButton->setVisible(!show);
+}
+
+bool CUnitFinderDlg::AdvancedShown() const
+{
+    return !advancedGroup->isHidden();
+}
+
+void CUnitFinderDlg::OnAdvanced()
+{
+    setFixedSize(width(), height() + m_nAdvancedHeight);
+    ShowAdvanced(true);
+}
+
+void CUnitFinderDlg::OnBasic()
+{
+    setFixedSize(width(), height() - m_nAdvancedHeight);
+    ShowAdvanced(false);
+}
+
+void CUnitFinderDlg::Load()
+{
+    LoadCombo(baudrate, m_strBaudrate);
+    if (m_bBootToApplication < 0 || m_bBootToApplication > 2)
+        m_bBootToApplication = 0;
+    bootToApplication->setTristate(m_bBootToApplication == 2);
+    bootToApplication->setCheckState(m_bBootToApplication == 2   ? Qt::PartiallyChecked
+                                     : m_bBootToApplication == 1 ? Qt::Checked
+                                                                 : Qt::Unchecked);
+    tftpFile->setText(m_strTftpFile);
+    bootDelay->setText(QString::number(m_nBootDelay));
+    LoadCombo(monitorPort, m_strMonitorPort);
+    LoadCombo(trapMode, m_strTrapMode);
+}
+
+bool CUnitFinderDlg::Take()
+{
+    m_strBaudrate = baudrate->currentText();
+    const Qt::CheckState state = bootToApplication->checkState();
+    m_bBootToApplication = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+    m_strTftpFile = tftpFile->text();
+    const auto delay = ParseBootDelay(Latin1(bootDelay->text()));
+    if (!delay) {
+        Message("Please enter an integer between 0 and 255.");
+        bootDelay->setFocus();
+        bootDelay->selectAll();
+        return false;
+    }
+    m_nBootDelay = *delay;
+    m_strMonitorPort = monitorPort->currentText();
+    m_strTrapMode = trapMode->currentText();
+    return true;
+}
+
+void CUnitFinderDlg::Message(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramName(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+UnitEntry* CUnitFinderDlg::SelectedEntry() const
+{
+    const auto selected = unitList->selectedItems();
+    return selected.isEmpty() ? nullptr : static_cast<UnitEntry*>(selected.first());
+}
+
+int CUnitFinderDlg::RecordCopies() const
+{
+    int copies = 0;
+    for (int i = 0; i < unitList->count(); ++i)
+        copies += static_cast<UnitEntry*>(unitList->item(i))->Record() != nullptr;
+    return copies;
+}
+
+void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender)
+{
+    Ipv4Octets from;
+    std::memcpy(from.data(), &sender.sin_addr.s_addr, from.size());
+    auto reply = ReadUnitReply(bytes, std::size_t(count), from);
+    if (!reply)
+        return;  // not a reply, or one whose record does not fit in it
+    const QString text = FromLatin1(FormatUnitEntry(reply->record, from, reply->description));
+
+    // Sorted without regard to case; an equal text goes after the ones there.
+    int low = 0, high = unitList->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (QString::compare(unitList->item(middle)->text(), text, Qt::CaseInsensitive) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const QSignalBlocker quiet(unitList);
+    unitList->insertItem(low, new UnitEntry(text, std::move(reply->record), from));
+    if (unitList->count() == 1) {
+        unitList->setCurrentRow(0);
+        OnSelchangeUnitList();
+    }
+}
+
+void CUnitFinderDlg::ReleaseRecordCopies()
+{
+    for (int i = 0; i < unitList->count(); ++i)
+        static_cast<UnitEntry*>(unitList->item(i))->ReleaseRecord();
+}
+
+void CUnitFinderDlg::OnSelchangeUnitList()
+{
+    UnitEntry* entry = SelectedEntry();
+    if (!entry || !entry->Record())
+        return;
+    UnitConfig& record = *entry->Record();
+    record.ClearTftpFileEnd();
+    const SettingsFields f = RecordToFields(record);
+    ipAddress->SetOctets(f.ip);
+    networkMask->SetOctets(f.networkMask);
+    gateway->SetOctets(f.gateway);
+    dns->SetOctets(f.dns);
+    tftpServer->SetOctets(f.tftpServer);
+    macAddress->setText(FromLatin1(f.macText));
+    m_strBaudrate = FromLatin1(f.m_strBaudrate);
+    m_bBootToApplication = f.m_bBootToApplication;
+    m_strTftpFile = FromLatin1(f.m_strTftpFile);
+    m_nBootDelay = f.m_nBootDelay;
+    m_strMonitorPort = FromLatin1(f.m_strMonitorPort);
+    m_strTrapMode = FromLatin1(f.m_strTrapMode);
+    Load();
+}
+
+void CUnitFinderDlg::OnSet()
+{
+    Take();  // a failed take has shown its message; the members stand as they are
+    UnitEntry* entry = SelectedEntry();
+    if (!entry || !entry->Record()) {
+        Message(SelectUnitText);
+        return;
+    }
+    SettingsFields f;
+    f.ip = ipAddress->Octets();
+    f.networkMask = networkMask->Octets();
+    f.gateway = gateway->Octets();
+    f.dns = dns->Octets();
+    f.tftpServer = tftpServer->Octets();
+    f.m_strBaudrate = Latin1(m_strBaudrate);
+    f.m_bBootToApplication = m_bBootToApplication;
+    f.m_strTftpFile = Latin1(m_strTftpFile);
+    f.m_nBootDelay = m_nBootDelay;
+    f.m_strMonitorPort = Latin1(m_strMonitorPort);
+    f.m_strTrapMode = Latin1(m_strTrapMode);
+    FieldsToRecord(f, *entry->Record());
+    m_pSocket->SendConfig(*entry->Record());
+    OnSearchAgain();
+}
+
+void CUnitFinderDlg::OnSearchAgain()
+{
+    {
+        const QSignalBlocker quiet(unitList);
+        unitList->clear();  // each entry takes its record copy with it
+    }
+    m_pSocket->SendSearch();
+}
+
+void CUnitFinderDlg::OnLaunchWebpage()
+{
+    Take();
+    UnitEntry* entry = SelectedEntry();
+    if (!entry || !entry->Record()) {
+        Message(SelectUnitText);
+        return;
+    }
+    QUrl url;
+    url.setScheme("http");
+    url.setHost(QString::fromStdString(WebpageHost(*entry->Record(), entry->Sender())));
+    OpenUrl(url);
+}
+
+void CUnitFinderDlg::OnAbout()
+{
+    CAboutBox about(this);
+    about.exec();
+}
+
+void CUnitFinderDlg::OnOK()
+{
+    if (Take())
+        accept();
+}
+
+void CUnitFinderDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The window managers here have no system menu a program can add to, so the
+// About entry sits in the dialog's context menu.
+void CUnitFinderDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction("&About Cavrel...", this, &CUnitFinderDlg::OnAbout);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The finder's dialog: one unit's settings on the left, the list of units
+// that answered on the right, and the advanced settings below, shown only in
+// the advanced view.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "finder/dialog/settings_conversions.h"
+#include "finder/discovery/discovery_socket.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QUrl;
+class IpAddressEdit;
+
+class CUnitFinderDlg : public QDialog, public DiscoveryOwner {
+    Q_OBJECT
+public:
+    // Creates the discovery socket (a failure ends the program) and sends
+    // the first search.
+    explicit CUnitFinderDlg(QWidget* parent = nullptr,
+                            std::function<void(const std::string&)> onSocketFailure =
+                                CDiscoverySocket::ShowBindErrorAndExit);
+    ~CUnitFinderDlg() override;
+
+    // DiscoveryOwner
+    void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) override;
+    void ReleaseRecordCopies() override;
+
+    // Opens a web page; replaceable so the dialog can be driven without a browser.
+    std::function<void(const QUrl&)> OpenUrl;
+
+    // Record copies alive in the list's entries.
+    int RecordCopies() const;
+    bool AdvancedShown() const;
+
+    static constexpr int AboutCommand = 16;
+    static const char* const SelectUnitText;
+
+public slots:
+    void OnSearchAgain();
+    void OnSet();
+    void OnSelchangeUnitList();
+    void OnAdvanced();
+    void OnBasic();
+    void OnLaunchWebpage();
+    void OnAbout();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildControls();
+    void OnInitDialog();
+    void ShowAdvanced(bool show);
+    void Load();
+    bool Take();
+    void OnOK();
+    void Message(const QString& text);
+    class UnitEntry* SelectedEntry() const;
+
+    // Members exchanged with the controls.
+    QString m_strBaudrate;
+    int m_bBootToApplication = 1;
+    QString m_strTftpFile;
+    std::uint8_t m_nBootDelay = 0;
+    QString m_strMonitorPort;
+    QString m_strTrapMode;
+
+    std::uint16_t m_nAdvancedHeight = 0;
+    std::unique_ptr<CDiscoverySocket> m_pSocket;
+
+    IpAddressEdit* ipAddress = nullptr;     // 1037
+    IpAddressEdit* networkMask = nullptr;   // 1038
+    IpAddressEdit* gateway = nullptr;       // 1039
+    IpAddressEdit* dns = nullptr;           // 1040
+    QComboBox* baudrate = nullptr;          // 1001
+    QLineEdit* macAddress = nullptr;        // 1002
+    QPushButton* setButton = nullptr;       // 1000
+    QListWidget* unitList = nullptr;        // 1004
+    QPushButton* searchAgain = nullptr;     // 1003
+    QPushButton* advancedButton = nullptr;  // 1006
+    QPushButton* closeButton = nullptr;     // 2
+    QGroupBox* advancedGroup = nullptr;     // 1007
+    IpAddressEdit* tftpServer = nullptr;    // 1041
+    QPushButton* basicButton = nullptr;     // 1013
+    QLineEdit* tftpFile = nullptr;          // 1009
+    QComboBox* trapMode = nullptr;          // 1005
+    QLineEdit* bootDelay = nullptr;         // 1010
+    QCheckBox* bootToApplication = nullptr; // 1011
+    QComboBox* monitorPort = nullptr;       // 1012
+    QPushButton* launchWebpage = nullptr;   // 1042
+};
