@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <cstring>
 
@@ -192,13 +193,27 @@ void CUnitFinderDlg::BuildControls()
 void CUnitFinderDlg::OnInitDialog()
 {
     Load();
-    if (m_pSocket->IsOpen())
-        m_pSocket->SendSearch();
+    // The first search goes out once the window has been drawn: replies come
+    // back within milliseconds, and creating and drawing the window would
+    // otherwise hold up their reading long enough for a burst to overflow the
+    // socket's receive buffer.
     // The basic view: the window shortened by the advanced group's height.
     m_nAdvancedHeight = std::uint16_t(advancedGroup->height());
     setFixedSize(width(), height() - m_nAdvancedHeight);
     ShowAdvanced(false);
     ipAddress->setFocus();
+}
+
+void CUnitFinderDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (firstSearchSent_)
+        return;
+    firstSearchSent_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_pSocket->IsOpen())
+            m_pSocket->SendSearch();
+    });
 }
 
 void CUnitFinderDlg::ShowAdvanced(bool show)

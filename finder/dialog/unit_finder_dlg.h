@@ -24,8 +24,8 @@ class IpAddressEdit;
 class CUnitFinderDlg : public QDialog, public DiscoveryOwner {
     Q_OBJECT
 public:
-    // Creates the discovery socket (a failure ends the program) and sends
-    // the first search.
+    // Creates the discovery socket (a failure ends the program); the first
+    // search goes out when the dialog has first been drawn.
     explicit CUnitFinderDlg(QWidget* parent = nullptr,
                             std::function<void(const std::string&)> onSocketFailure =
                                 CDiscoverySocket::ShowBindErrorAndExit);
@@ -55,6 +55,7 @@ public slots:
     void OnAbout();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -78,6 +79,7 @@ private:
 
     std::uint16_t m_nAdvancedHeight = 0;
     std::unique_ptr<CDiscoverySocket> m_pSocket;
+    bool firstSearchSent_ = false;
 
     IpAddressEdit* ipAddress = nullptr;     // 1037
     IpAddressEdit* networkMask = nullptr;   // 1038

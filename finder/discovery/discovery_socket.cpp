@@ -27,8 +27,10 @@ sockaddr_in Ipv4Address(in_addr_t address, std::uint16_t port)
     return a;
 }
 
-// Datagrams taken in one read notification; the rest wait for the next one.
+// Datagrams taken in at a time, and held at most before the owner has them;
+// the rest wait in the kernel.
 constexpr int DatagramsPerNotification = 4096;
+constexpr std::size_t MaxWaitingDatagrams = 65536;
 
 }  // namespace
 
@@ -105,8 +107,26 @@ void CDiscoverySocket::SendConfig(const UnitConfig& record)
 
 void CDiscoverySocket::OnReceive()
 {
-    // Every datagram waiting is handled now; the owner gets one call each.
-    for (int i = 0; i < DatagramsPerNotification; ++i) {
+    // A burst of replies can outrun the owner's work on each: the socket is
+    // emptied into memory before every hand-over, so the kernel's buffer
+    // never fills while the owner is busy. The owner still gets one call per
+    // datagram, in the order they came.
+    Drain();
+    if (delivering_)
+        return;  // an outer call, further up the stack, hands these over
+    delivering_ = true;
+    while (!received_.empty()) {
+        const Received next = std::move(received_.front());
+        received_.pop_front();
+        Owner->OnUnitReply(next.bytes.data(), int(next.bytes.size() - 4), next.sender);
+        Drain();
+    }
+    delivering_ = false;
+}
+
+void CDiscoverySocket::Drain()
+{
+    for (int i = 0; i < DatagramsPerNotification && received_.size() < MaxWaitingDatagrams; ++i) {
         std::uint8_t buffer[2048];
         sockaddr_in sender{};
         socklen_t senderSize = sizeof sender;
@@ -121,10 +141,9 @@ void CDiscoverySocket::OnReceive()
         }
         if (n == 0 || std::size_t(n) > ReceiveLimit || sender.sin_family != AF_INET)
             continue;
-        Ipv4Octets from;
-        std::memcpy(from.data(), &sender.sin_addr.s_addr, 4);
-        std::memcpy(buffer + n, from.data(), from.size());
-        Send(buffer, std::size_t(n) + from.size(), RelayAddress);
-        Owner->OnUnitReply(buffer, int(n), sender);
+        // The relay copy goes out before anything looks at the datagram.
+        std::memcpy(buffer + n, &sender.sin_addr.s_addr, 4);
+        Send(buffer, std::size_t(n) + 4, RelayAddress);
+        received_.push_back({std::vector<std::uint8_t>(buffer, buffer + n + 4), sender});
     }
 }

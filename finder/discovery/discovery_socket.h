@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <cstdint>
+#include <deque>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -48,7 +50,14 @@ public:
     static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 
 private:
+    struct Received {
+        std::vector<std::uint8_t> bytes;  // the datagram, then the 4 relay bytes
+        sockaddr_in sender;
+    };
+
     void OnReceive();
+    // Takes in every datagram waiting in the kernel, relaying each at once.
+    void Drain();
     void Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to);
 
     DiscoveryOwner* Owner;
@@ -56,4 +65,6 @@ private:
     sockaddr_in RelayAddress{};
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::deque<Received> received_;  // taken in, not yet handed to the owner
+    bool delivering_ = false;
 };
