@@ -58,18 +58,22 @@ void UnitLog::Advance(std::uint64_t nowMs)
         return;
     const auto interval = std::max<std::uint64_t>(1, std::uint64_t(1000.0 / settings_.rate));
     const std::uint8_t kinds[2] = {SerialRecordKind, TcpRecordKind};
-    const std::uint8_t bits[2] = {0x01, 0x02};
+    const std::uint8_t bits[2] = {SourceSerialBit, SourceTcpBit};
     // Bound the work when a caller jumps far ahead: older traffic is skipped.
-    for (int source = 0; source < 2; ++source) {
-        std::uint64_t& next = nextTrafficMs_[source];
+    for (std::uint64_t& next : nextTrafficMs_)
         if (nowMs > next + 100'000 * interval)
             next = nowMs - 100'000 * interval;
-        for (; next <= nowMs; next += interval) {
-            lastCommand_ = Generate(kinds[source], next);
-            anyTraffic_ = true;
-            if (sources_ & bits[source])
-                Append(lastCommand_);
-        }
+    // The two interfaces' commands, in the order they happened.
+    for (;;) {
+        const int source = nextTrafficMs_[0] <= nextTrafficMs_[1] ? 0 : 1;
+        std::uint64_t& next = nextTrafficMs_[source];
+        if (next > nowMs)
+            break;
+        lastCommand_ = Generate(kinds[source], next);
+        anyTraffic_ = true;
+        if (sources_ & bits[source])
+            Append(lastCommand_);
+        next += interval;
     }
 }
 

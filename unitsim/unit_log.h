@@ -27,6 +27,9 @@ struct SimRecord {
 // Kinds the generator writes: a command seen on the serial interface or on TCP.
 constexpr std::uint8_t SerialRecordKind = 2;
 constexpr std::uint8_t TcpRecordKind = 3;
+// Bits of the logging sources byte.
+constexpr std::uint8_t SourceSerialBit = 0x01;
+constexpr std::uint8_t SourceTcpBit = 0x02;
 
 struct UnitLogSettings {
     std::uint32_t bufferSize = 500001;  // bytes of record data the cyclic buffer holds

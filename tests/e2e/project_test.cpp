@@ -1,0 +1,135 @@
+// The project as a newcomer meets it: the demo's headless tour, the installed
+// layout, and programs that leave no files behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/private_lan.h"
+#include "tests/support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool IsPng(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, sizeof signature);
+    return file && std::string(signature, 8) == "\x89PNG\r\n\x1a\n" && fs::file_size(path) > 1000;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvek-test.XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+TEST(Project, DemoTourReadsTheUnitAndDrawsBothWindows)
+{
+    const ProcessResult tour =
+        RunProgram({std::string(PROJECT_SOURCE_DIR) + "/scripts/demo", "--tour", "--bin", PROJECT_BIN_DIR}, 120'000);
+    ASSERT_EQ(tour.exitCode, 0) << tour.out << tour.err;
+    const auto lines = Lines(tour.out);
+    EXPECT_NE(tour.out.find("Available records: "), std::string::npos);
+    EXPECT_NE(tour.out.find("Log serial: 1\nLog TCP: 1\n"), std::string::npos);
+    const auto header = std::find(lines.begin(), lines.end(), "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");
+    ASSERT_NE(header, lines.end()) << tour.out;
+    ASSERT_GE(lines.end() - header, 21);
+    for (auto line = header + 1; line != header + 21; ++line)
+        EXPECT_GE(std::count(line->begin(), line->end(), ','), 5) << "a record line: " << *line;
+    std::vector<std::string> pictures;
+    for (const std::string& line : lines)
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".png") == 0)
+            pictures.push_back(line);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const std::string& picture : pictures)
+        EXPECT_TRUE(IsPng(picture)) << picture;
+    fs::remove_all(fs::path(pictures[0]).parent_path());
+}
+
+TEST(Project, DebianPackageTakesItsDependenciesFromTheLibraries)
+{
+    TempDir out;
+    const ProcessResult pack = RunProgram(
+        {"/usr/bin/cpack", "--config", std::string(PROJECT_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path.string()},
+        120'000);
+    ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(out.path))
+        if (entry.path().extension() == ".deb")
+            deb = entry.path();
+    ASSERT_FALSE(deb.empty());
+    const ProcessResult depends = RunProgram({"/usr/bin/dpkg-deb", "-f", deb.string(), "Depends"});
+    for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6"})
+        EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
+}
+
+TEST(Project, InstalledLayout)
+{
+    TempDir prefix;
+    const ProcessResult install =
+        RunProgram({"/usr/bin/cmake", "--install", PROJECT_BUILD_DIR, "--prefix", prefix.path.string()}, 60'000);
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    for (const char* program : {"tessard", "cavrel", "tessard-cli", "unitsim"})
+        EXPECT_TRUE(fs::is_regular_file(prefix.path / "bin" / program)) << program;
+    for (const char* cli : {"tessard-cli", "unitsim"}) {
+        const ProcessResult version = RunProgram({(prefix.path / "bin" / cli).string(), "--version"});
+        EXPECT_EQ(version.exitCode, 0) << cli;
+        EXPECT_EQ(version.out.rfind(std::string(cli) + " ", 0), 0u) << version.out;
+    }
+    for (const char* gui : {"tessard", "cavrel"}) {
+        const fs::path desktop = prefix.path / "share/applications" / (std::string(gui) + ".desktop");
+        EXPECT_TRUE(fs::is_regular_file(desktop)) << desktop;
+        EXPECT_TRUE(fs::is_regular_file(prefix.path / "share/icons/hicolor/scalable/apps" / (std::string(gui) + ".svg")));
+        if (fs::exists("/usr/bin/desktop-file-validate")) {
+            const ProcessResult valid = RunProgram({"/usr/bin/desktop-file-validate", desktop.string()});
+            EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+        }
+    }
+}
+
+class LeavesNoFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // cavrel binds the discovery port: a namespace of this test's own.
+        std::string error;
+        ASSERT_TRUE(PrivateLan::EnterOwnNamespace(&error)) << error;
+    }
+};
+
+TEST_F(LeavesNoFiles, NeitherWindowWritesAFileOrSetting)
+{
+    for (const char* gui : {"tessard", "cavrel"}) {
+        TempDir home, config;
+        const ProcessResult run = RunProgram({"/usr/bin/env", "HOME=" + home.path.string(),
+                                              "XDG_CONFIG_HOME=" + config.path.string(), "QT_QPA_PLATFORM=offscreen",
+                                              "/usr/bin/timeout", "-s", "TERM", "2", ProgramPath(gui)},
+                                             20'000);
+        EXPECT_EQ(run.exitCode, 124) << gui << " ran until it was ended: " << run.err;
+        EXPECT_TRUE(fs::is_empty(home.path)) << gui << " wrote into HOME";
+        EXPECT_TRUE(fs::is_empty(config.path)) << gui << " wrote into XDG_CONFIG_HOME";
+    }
+}
+
+}  // namespace
