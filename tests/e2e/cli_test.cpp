@@ -11,15 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string LocalTime(int secondsFromNow)
 {
     const std::time_t t = std::time(nullptr) + secondsFromNow;
@@ -46,14 +37,14 @@ TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
     usleep(300'000);  // let the unit log some traffic
     const ProcessResult last = Cli(unit.Port(), {"last", "20"});
     ASSERT_EQ(last.exitCode, 0) << last.err;
-    const auto lines = Lines(last.out);
+    const auto lines = SplitLines(last.out);
     ASSERT_EQ(lines.size(), 21u) << last.out;
     EXPECT_EQ(lines[0], "Cmd,adr,Time(ms),n-Write,n-Read");
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], RecordLine)) << lines[i];
 
     const ProcessResult dated = Cli(unit.Port(), {"--date", "read", "3", "3"});
-    const auto datedLines = Lines(dated.out);
+    const auto datedLines = SplitLines(dated.out);
     ASSERT_EQ(datedLines.size(), 4u) << dated.out << dated.err;
     EXPECT_EQ(datedLines[0], "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");
     EXPECT_TRUE(std::regex_match(datedLines[1], DatedLine)) << datedLines[1];
@@ -70,7 +61,7 @@ TEST(TessardCli, StatusAndSources)
     const std::vector<std::string> expected = {
         "Available records: 0", "Data length: 0", "Read counter: 0", "Buffer size: 500001", "Mark time (ms): 0",
         "CPU time (ms): 3725000", "Recorded Time: 1|62|3725", "Log serial: 1", "Log TCP: 1"};
-    EXPECT_EQ(Lines(status.out), expected);
+    EXPECT_EQ(SplitLines(status.out), expected);
 
     EXPECT_EQ(Cli(unit.Port(), {"sources", "tcp"}).exitCode, 0);
     EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
@@ -123,7 +114,7 @@ TEST(TessardCli, CtrlCStopsAReadAndRestoresTheSources)
     EXPECT_EQ(read.Wait(10'000), 130);
     read.ReadAvailable(100);
     EXPECT_NE(read.Output().find("Was interrupted\n"), std::string::npos) << read.Output();
-    EXPECT_LT(Lines(read.Output()).size(), 20u);
+    EXPECT_LT(SplitLines(read.Output()).size(), 20u);
     EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
 }
 
@@ -149,7 +140,7 @@ TEST(TessardCli, WatchShowsCommandsAsTheyChange)
     UnitsimProcess unit({"--rate", "20"});
     const ProcessResult watch = Cli(unit.Port(), {"watch", "1"});
     EXPECT_EQ(watch.exitCode, 0);
-    const auto lines = Lines(watch.out);
+    const auto lines = SplitLines(watch.out);
     EXPECT_GE(lines.size(), 2u);
     for (const auto& line : lines)
         EXPECT_TRUE(std::regex_match(line, RecordLine)) << line;

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool IsPng(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -49,7 +40,7 @@ TEST(Project, DemoTourReadsTheUnitAndDrawsBothWindows)
     const ProcessResult tour =
         RunProgram({std::string(PROJECT_SOURCE_DIR) + "/scripts/demo", "--tour", "--bin", PROJECT_BIN_DIR}, 120'000);
     ASSERT_EQ(tour.exitCode, 0) << tour.out << tour.err;
-    const auto lines = Lines(tour.out);
+    const auto lines = SplitLines(tour.out);
     EXPECT_NE(tour.out.find("Available records: "), std::string::npos);
     EXPECT_NE(tour.out.find("Log serial: 1\nLog TCP: 1\n"), std::string::npos);
     const auto header = std::find(lines.begin(), lines.end(), "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");

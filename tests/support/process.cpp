@@ -56,6 +56,17 @@ int ExitCodeOf(int status)
 
 }  // namespace
 
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 std::string ProgramPath(const std::string& name)
 {
     return std::string(PROJECT_BIN_DIR) + "/" + name;

@@ -12,6 +12,9 @@ struct ProcessResult {
     std::string err;
 };
 
+// The lines of a program's output.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // The path of one of the project's programs in the build tree.
 std::string ProgramPath(const std::string& name);
 

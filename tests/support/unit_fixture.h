@@ -12,6 +12,19 @@
 #include "logger/window/window_state.h"
 #include "unitsim/tunnel_server.h"
 
+// The logger's process-wide state as a fresh start leaves it.
+inline void ResetLoggerState()
+{
+    UnitSocket = -1;
+    std::memset(CommandBuffer, 0, sizeof CommandBuffer);
+    std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
+    UnitName.clear();
+    TickPeriod = 0;
+    SnapshotTime = 0;
+    SnapshotTicks = 0;
+    SnapshotMarkTicks = 0;
+}
+
 class UnitFixture : public ::testing::Test {
 protected:
     // Starts the unit; records from `script` are logged before it serves.
@@ -40,17 +53,7 @@ protected:
         return s;
     }
 
-    void SetUp() override
-    {
-        UnitSocket = -1;
-        std::memset(CommandBuffer, 0, sizeof CommandBuffer);
-        std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
-        UnitName.clear();
-        TickPeriod = 0;
-        SnapshotTime = 0;
-        SnapshotTicks = 0;
-        SnapshotMarkTicks = 0;
-    }
+    void SetUp() override { ResetLoggerState(); }
 
     void TearDown() override
     {

@@ -25,6 +25,7 @@
 #include "logger/window/main_form.h"
 #include "logger/window/spin_edit.h"
 #include "logger/window/window_state.h"
+#include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
 
 namespace {
@@ -35,17 +36,6 @@ UnitLogSettings Quiet()
     s.rate = 0;
     s.tickPeriod = 1;
     return s;
-}
-
-SimRecord Record(std::uint8_t kind, std::uint8_t command, std::uint32_t tick, std::vector<std::uint8_t> written = {})
-{
-    SimRecord r;
-    r.kind = kind;
-    r.command = command;
-    r.address = 1;
-    r.tickTime = tick;
-    r.written = std::move(written);
-    return r;
 }
 
 // Ten records, oldest first: commands 1..10 at ticks 100, 200, ...; command 4
@@ -68,14 +58,7 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UnitSocket = -1;
-        std::memset(CommandBuffer, 0, sizeof CommandBuffer);
-        std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
-        UnitName.clear();
-        TickPeriod = 0;
-        SnapshotTime = 0;
-        SnapshotTicks = 0;
-        SnapshotMarkTicks = 0;
+        ResetLoggerState();
         form = std::make_unique<TMainForm>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
