@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -26,13 +27,19 @@
 
 namespace {
 
-// Closes every message box as it opens and keeps what it said.
+// Closes every message box as it opens and keeps what it said. With a
+// condition set, a box stays open until it holds (or 5 s have passed).
 class MessageBoxes {
 public:
     MessageBoxes()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (!openSince_.isValid())
+                    openSince_.start();
+                if (keepOpenUntil && !keepOpenUntil() && openSince_.elapsed() < 5000)
+                    return;
+                openSince_.invalidate();
                 texts.push_back(box->text());
                 titles.push_back(box->windowTitle());
                 box->accept();
@@ -42,9 +49,11 @@ public:
     }
     QStringList texts;
     QStringList titles;
+    std::function<bool()> keepOpenUntil;
 
 private:
     QTimer timer_;
+    QElapsedTimer openSince_;
 };
 
 sockaddr_in Sender(const char* address)
@@ -192,6 +201,32 @@ TEST_F(UnitFinderDlgTest, SetSendsTheEditedRecordAndSearchesAgain)
     EXPECT_EQ(Find<QComboBox>("trapMode")->currentText(), "Quiet Reboot");
     EXPECT_EQ(Find<QLineEdit>("bootDelay")->text(), "12");
     EXPECT_EQ(Find<IpAddressEdit>("dns")->Octets(), (std::array<std::uint8_t, 4>{10, 77, 0, 1}));
+}
+
+TEST_F(UnitFinderDlgTest, RepliesAreListedWhileAMessageBoxIsOpen)
+{
+    lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    Click("searchAgain");  // empties the list; the reply comes while the box below is open
+    bool listedWhileOpen = false;
+    boxes.keepOpenUntil = [&] { return listedWhileOpen = List()->count() == 1; };
+    Click("setButton");
+    EXPECT_EQ(boxes.texts, QStringList{CUnitFinderDlg::SelectUnitText});
+    EXPECT_TRUE(listedWhileOpen);
+    EXPECT_FALSE(Selected().isEmpty()) << "the first reply is selected and loaded";
+}
+
+TEST_F(UnitFinderDlgTest, BootToApplicationOfTwoGoesBackUnchanged)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--boot-to-app", "2", "--trace"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::PartiallyChecked);
+    Click("setButton");
+    EXPECT_NE(unit.WaitForLine("applied"), "");
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::PartiallyChecked);
 }
 
 TEST_F(UnitFinderDlgTest, SearchAgainRefillsWithoutAccumulatingCopies)
