@@ -46,13 +46,12 @@ protected:
     {
         if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
             GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
-        const std::string display = ":" + std::to_string(100 + getpid() % 800);
-        xserver = std::make_unique<BackgroundProgram>(
-            std::vector<std::string>{"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        setenv("DISPLAY", display.c_str(), 1);
+        // Xvfb picks a free display itself and says which once it is ready.
+        xserver = std::make_unique<BackgroundProgram>(std::vector<std::string>{
+            "/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+        const std::string number = xserver->WaitForLine("");
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
