@@ -130,12 +130,6 @@ std::vector<ReceivedSet> DiscoveryResponder::Sets() const
     return sets_;
 }
 
-std::vector<SimulatedUnit> DiscoveryResponder::Units() const
-{
-    std::lock_guard lock(mutex_);
-    return units_;
-}
-
 void DiscoveryResponder::Serve()
 {
     while (!stopping_) {

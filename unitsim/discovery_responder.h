@@ -65,7 +65,6 @@ public:
     void SetTrace(bool on) { trace_ = on; }
 
     std::vector<ReceivedSet> Sets() const;
-    std::vector<SimulatedUnit> Units() const;
     // The reply datagram a unit sends.
     static std::vector<std::uint8_t> ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault);
 

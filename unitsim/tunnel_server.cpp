@@ -132,12 +132,6 @@ std::vector<ReceivedRequest> TunnelServer::Requests() const
     return requests_;
 }
 
-void TunnelServer::SetFaults(const FaultPlan& faults)
-{
-    std::lock_guard lock(mutex_);
-    faults_ = faults;
-}
-
 void TunnelServer::Serve()
 {
     std::vector<Client> clients;

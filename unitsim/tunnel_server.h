@@ -35,7 +35,6 @@ public:
     // Runs `change` on the log under the server's lock (time in ms since start).
     void WithLog(const std::function<void(UnitLog&, std::uint64_t nowMs)>& change);
     std::vector<ReceivedRequest> Requests() const;
-    void SetFaults(const FaultPlan& faults);
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 

@@ -61,7 +61,6 @@ public:
     void ResetCounters(std::uint64_t nowMs);
     void SetSources(std::uint8_t sources) { sources_ = sources; }
     std::uint8_t Sources() const { return sources_; }
-    std::size_t RecordsHeld() const { return records_.size(); }
 
 private:
     SimRecord Generate(std::uint8_t kind, std::uint64_t atMs);

@@ -44,12 +44,6 @@ void IpAddressEdit::SetOctets(const std::array<std::uint8_t, 4>& octets)
         fields_[i]->setText(QString::number(octets[i]));
 }
 
-std::uint32_t IpAddressEdit::Value() const
-{
-    const auto o = Octets();
-    return std::uint32_t(o[0]) << 24 | std::uint32_t(o[1]) << 16 | std::uint32_t(o[2]) << 8 | o[3];
-}
-
 void IpAddressEdit::OnEdited(int index, const QString& text)
 {
     // Three digits complete a field; the next one takes the typing.

@@ -1,6 +1,6 @@
 #pragma once
 // A four-field IPv4 address control: each field 0..255, a blank field reads
-// as 0. Its value is a 32-bit number with the first field in the high byte.
+// as 0; the first field is the address's first octet.
 
 #include <QWidget>
 #include <array>
@@ -15,8 +15,6 @@ public:
 
     std::array<std::uint8_t, 4> Octets() const;
     void SetOctets(const std::array<std::uint8_t, 4>& octets);
-    std::uint32_t Value() const;
-    QLineEdit* Field(int i) const { return fields_[std::size_t(i)]; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -42,7 +42,6 @@ public:
     int RecordCopies() const;
     bool AdvancedShown() const;
 
-    static constexpr int AboutCommand = 16;
     static const char* const SelectUnitText;
 
 public slots:

@@ -9,9 +9,3 @@ double ValueFromDateTime(const QDateTime& moment)
     const CivilDateTime civil{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
     return ValueFromCivil(civil).value_or(0.0);
 }
-
-QDateTime DateTimeFromValue(double value)
-{
-    const CivilDateTime c = CivilFromValue(value);
-    return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second, c.millisecond));
-}

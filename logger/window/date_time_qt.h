@@ -1,7 +1,6 @@
 #pragma once
-// The date-time value to and from Qt's local date and time.
+// The date-time value of a Qt local date and time.
 
 #include <QDateTime>
 
 double ValueFromDateTime(const QDateTime& moment);
-QDateTime DateTimeFromValue(double value);

@@ -190,6 +190,7 @@ TEST_F(UnitFinderDlgTest, SetSendsTheEditedRecordAndSearchesAgain)
     Find<QComboBox>("trapMode")->setEditText("Quiet Reboot");
     Find<QLineEdit>("bootDelay")->setText(" 12 ");
     Find<IpAddressEdit>("dns")->SetOctets({10, 77, 0, 1});
+    Find<IpAddressEdit>("networkMask")->findChild<QLineEdit*>("octet1")->clear();  // a blank field is 0
     Click("setButton");
     EXPECT_NE(unit.WaitForLine("set request of 153 bytes, applied"), "");
     EXPECT_EQ(List()->count(), 0) << "the list is emptied at once";
@@ -201,6 +202,7 @@ TEST_F(UnitFinderDlgTest, SetSendsTheEditedRecordAndSearchesAgain)
     EXPECT_EQ(Find<QComboBox>("trapMode")->currentText(), "Quiet Reboot");
     EXPECT_EQ(Find<QLineEdit>("bootDelay")->text(), "12");
     EXPECT_EQ(Find<IpAddressEdit>("dns")->Octets(), (std::array<std::uint8_t, 4>{10, 77, 0, 1}));
+    EXPECT_EQ(Find<IpAddressEdit>("networkMask")->Octets(), (std::array<std::uint8_t, 4>{0, 255, 255, 0}));
 }
 
 TEST_F(UnitFinderDlgTest, RepliesAreListedWhileAMessageBoxIsOpen)
