@@ -234,6 +234,8 @@ void TunnelServer::Answer(Client& client, const std::uint8_t* frame, std::size_t
         return;
     }
     switch (faults.mode) {
+    case FaultMode::Silent:
+        break;
     case FaultMode::Delay:
         for (int waited = 0; waited < faults.delayMs && !stopping_; waited += 10)
             usleep(10'000);

@@ -18,17 +18,19 @@
 
 namespace {
 
-// Bytes received on a connection that no command has taken yet, and how many
-// earlier commands gave up waiting for a reply that may still come. The unit
-// answers in order and the frames carry no usable transaction identifier, so
-// the next `owed` whole replies on the stream belong to those commands and
-// are thrown away instead of being taken for a later command's reply.
-struct ReplyStream {
-    std::vector<std::uint8_t> bytes;
-    int owed = 0;
+// What the link remembers of a connection between commands. The frames carry
+// no usable transaction identifier and the unit answers in order, so a reply
+// that comes after its command gave up would pass for the next command's.
+// When a command gave up, the next one first waits a while for that reply
+// and throws it away. A wait that sees nothing means the reply is lost, not
+// late: then the next time-out is not waited for again until the unit has
+// answered a command, so a silent unit does not slow every command twice.
+struct LinkState {
+    bool replyOwed = false;      // the last command gave up waiting for its reply
+    bool owedReplyLost = false;  // the last such wait saw nothing arrive
 };
 
-std::map<int, ReplyStream> streams;
+std::map<int, LinkState> states;
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,12 +41,11 @@ int MsLeft(Clock::time_point deadline)
 }
 
 // Waits for `events` on `socket` until `deadline`. Returns >0 when ready,
-// 0 on time-out, <0 when the wait failed. `seen` receives the events that
-// were reported, readable data included.
+// 0 on time-out, <0 when the wait failed; `seen` receives what was reported.
 int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = nullptr)
 {
     for (;;) {
-        pollfd p{socket, short(events | (seen ? POLLIN : 0)), 0};
+        pollfd p{socket, events, 0};
         const int rc = poll(&p, 1, MsLeft(deadline));
         if (rc < 0 && errno == EINTR)
             continue;
@@ -75,33 +76,33 @@ bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
     return rc == 0 && fcntl(socket, F_SETFL, flags) == 0;
 }
 
-// Drops the replies owed to earlier commands from the front of the stream.
-void DropOwedReplies(ReplyStream& stream)
-{
-    while (stream.owed > 0) {
-        const ReplyFrame frame = ExamineReply(stream.bytes.data(), stream.bytes.size());
-        if (frame.shape == ReplyShape::Incomplete)
-            return;
-        stream.bytes.erase(stream.bytes.begin(), stream.bytes.begin() + long(frame.frameLength));
-        --stream.owed;
-    }
-}
-
-// Takes in whatever already waits on the socket, before a new request goes
-// out. What is not part of a reply still owed can belong to no command.
-void DiscardStaleBytes(int socket, ReplyStream& stream)
+// Throws away whatever already waits on the socket: no request asked for it.
+void DiscardWaitingBytes(int socket)
 {
     std::uint8_t chunk[ReplyBufferSize];
-    for (int reads = 0; reads < 64; ++reads) {
-        const ssize_t n = recv(socket, chunk, sizeof chunk, MSG_DONTWAIT);
+    for (int reads = 0; reads < 64; ++reads)
+        if (recv(socket, chunk, sizeof chunk, MSG_DONTWAIT) <= 0)
+            return;
+}
+
+// Waits up to `limitMs` for the reply an earlier command gave up on, and
+// throws it away. Returns whether anything of it arrived.
+bool AbsorbLateReply(int socket, int limitMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    std::vector<std::uint8_t> bytes;
+    while (WaitFor(socket, POLLIN, deadline) > 0) {
+        std::uint8_t chunk[ReplyBufferSize];
+        const ssize_t n = recv(socket, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
+            break;  // closed or failed: the command that follows will tell
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (ExamineReply(bytes.data(), bytes.size()).shape != ReplyShape::Incomplete)
             break;
-        stream.bytes.insert(stream.bytes.end(), chunk, chunk + n);
-        DropOwedReplies(stream);
     }
-    DropOwedReplies(stream);
-    if (stream.owed == 0)
-        stream.bytes.clear();
+    return !bytes.empty();
 }
 
 void AskForQuickAck(int socket)
@@ -134,7 +135,7 @@ int UnitConnect(const char* address, int port)
     }
     const int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    streams.erase(s);
+    states.erase(s);
     return s;
 }
 
@@ -142,7 +143,7 @@ void UnitDisconnect(int& socket)
 {
     if (socket >= 0) {
         close(socket);
-        streams.erase(socket);
+        states.erase(socket);
         SocketsRelease();
     }
     socket = -1;
@@ -156,44 +157,55 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     if (length < 0 || length > MaxRequestPayload)
         return LinkErrSend;
 
-    const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    // One wait tells both: writable, and whether bytes no request asked for are waiting.
-    short ready = 0;
-    if (WaitFor(socket, POLLOUT, sendDeadline, &ready) <= 0 || !(ready & POLLOUT))
-        return LinkErrSendWait;
+    LinkState& state = states[socket];
+    if (state.replyOwed) {
+        state.owedReplyLost = !AbsorbLateReply(socket, LateReplyLimitMs);
+        state.replyOwed = false;
+    }
 
-    ReplyStream& stream = streams[socket];
-    if (ready & POLLIN)
-        DiscardStaleBytes(socket, stream);
-    else if (stream.owed == 0)
-        stream.bytes.clear();
+    const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    short seen = 0;
+    int ready = WaitFor(socket, POLLOUT | POLLIN, sendDeadline, &seen);
+    while (ready > 0 && !(seen & POLLOUT)) {
+        DiscardWaitingBytes(socket);  // readable, not yet writable
+        ready = WaitFor(socket, POLLOUT, sendDeadline, &seen);
+    }
+    if (ready <= 0)
+        return LinkErrSendWait;
+    if (seen & POLLIN)
+        DiscardWaitingBytes(socket);
 
     std::uint8_t frame[RequestFrameSize];
     const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
-    const ssize_t sent = send(socket, frame, std::size_t(frameLength), MSG_NOSIGNAL);
+    ssize_t sent;
+    do
+        sent = send(socket, frame, std::size_t(frameLength), MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);  // interrupted before anything went out
     if (sent < frameLength)
         return LinkErrSend;
 
+    // One receive may hold only part of the reply: the rest is awaited within
+    // the same wait, its extent told by the reply's payload length byte.
     const auto replyDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    bool anyBytes = false;
+    std::uint8_t reply[2 * ReplyBufferSize];
+    std::size_t received = 0;
     for (;;) {
-        DropOwedReplies(stream);
-        if (stream.owed == 0) {
-            const ReplyFrame reply = ExamineReply(stream.bytes.data(), stream.bytes.size());
-            if (reply.shape != ReplyShape::Incomplete) {
-                if (reply.shape == ReplyShape::Payload)
-                    std::memcpy(buffer, stream.bytes.data() + ReplyPayloadOffset, reply.payloadLength);
-                stream.bytes.erase(stream.bytes.begin(), stream.bytes.begin() + long(reply.frameLength));
-                return reply.shape == ReplyShape::Payload ? int(reply.payloadLength) : LinkErrException;
-            }
+        const ReplyFrame frameSeen = ExamineReply(reply, received);
+        if (frameSeen.shape == ReplyShape::Exception) {
+            state.owedReplyLost = false;
+            return LinkErrException;
+        }
+        if (frameSeen.shape == ReplyShape::Payload) {
+            std::memcpy(buffer, reply + ReplyPayloadOffset, frameSeen.payloadLength);
+            state.owedReplyLost = false;
+            return int(frameSeen.payloadLength);
         }
         const int readable = WaitFor(socket, POLLIN, replyDeadline);
         if (readable < 0)
             return LinkErrReplyWait;
         if (readable == 0)
             break;
-        std::uint8_t chunk[ReplyBufferSize];
-        const ssize_t n = recv(socket, chunk, sizeof chunk, 0);
+        const ssize_t n = recv(socket, reply + received, sizeof reply - received, 0);
         if (n == 0)
             return LinkErrClosed;
         if (n < 0) {
@@ -201,23 +213,11 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
                 continue;
             return LinkErrShortReply;
         }
-        stream.bytes.insert(stream.bytes.end(), chunk, chunk + n);
-        anyBytes = true;
-        if (ExamineReply(stream.bytes.data(), stream.bytes.size()).shape == ReplyShape::Incomplete)
-            AskForQuickAck(socket);
+        received += std::size_t(n);
+        AskForQuickAck(socket);
     }
-    if (stream.owed == 0 && !stream.bytes.empty()) {
-        // Part of this command's reply came and the rest did not within the
-        // wait: a short reply, or one whose length byte claims more than the
-        // unit sent. Nothing of it is taken.
-        stream.bytes.clear();
-        return LinkErrShortReply;
-    }
-    // Nothing of this command's reply came in time. If it comes later, it is
-    // dropped before it can pass for another command's reply. A whole second
-    // of silence also means the replies owed before it are not coming.
-    stream.owed = anyBytes ? stream.owed + 1 : 1;
-    if (!anyBytes)
-        stream.bytes.clear();
-    return LinkErrReplyWait;
+    // Nothing whole came in time. The rest may still come: the next command
+    // waits for it first, unless the last such wait found the unit silent.
+    state.replyOwed = !state.owedReplyLost;
+    return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
 }

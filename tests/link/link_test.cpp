@@ -176,6 +176,37 @@ TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
 }
 
+TEST_F(LinkTest, ALostReplyCostsOneWaitNotTheConnection)
+{
+    FaultPlan lost;
+    lost.mode = FaultMode::Silent;
+    lost.firstRequest = 2;
+    lost.count = 1;
+    StartUnit(Quiet(), {}, lost);
+    Connect();
+    Buffer buffer{};
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << i;
+}
+
+TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)
+{
+    FaultPlan late;  // requests 2 and 3 are answered 1.5 s after they are taken up
+    late.mode = FaultMode::Delay;
+    late.firstRequest = 2;
+    late.count = 2;
+    late.delayMs = 1500;
+    StartUnit(Quiet(), {}, late);
+    Connect();
+    Buffer buffer{};
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
+    EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), LinkErrReplyWait) << "not the status reply";
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << "not the identify reply";
+}
+
 TEST_F(LinkTest, LinkRecoversAfterGarbageAndBrokenReplies)
 {
     for (FaultMode mode : {FaultMode::Garbage, FaultMode::Short, FaultMode::Overlong, FaultMode::Exception}) {

@@ -102,13 +102,26 @@ TEST_F(RecordReadTest, CountZeroOrLessReadsOnlyTheHeader)
 
 TEST_F(RecordReadTest, StoppingBetweenRecordsRestoresTheSources)
 {
-    StartTenRecords(0x01);
+    StartTenRecords(0x85);  // bits the logger does not know go back too
     hooks.onEvents = [&](int round) { hooks.stillReading = round < 3; };
     EXPECT_EQ(ReadRecords(hooks, 10, 10).end, ReadEnd::Interrupted);
     const std::vector<std::string> expected = {"Cmd,adr,Time(ms),n-Write,n-Read", "1,1,100,1,0,1", "2,1,200,1,0,2",
                                                "Was interrupted"};
     EXPECT_EQ(hooks.lines, expected);
-    EXPECT_EQ(UnitSources(), 1);
+    EXPECT_EQ(UnitSources(), 0x85);
+}
+
+TEST_F(RecordReadTest, DayTimeTickedDuringAReadChangesOnlyLaterLines)
+{
+    StartTenRecords();
+    SnapshotTime = 45365.5;
+    hooks.onEvents = [&](int round) { hooks.withDate = round >= 2; };
+    ReadRecords(hooks, 10, 3);
+    ASSERT_EQ(hooks.lines.size(), 4u);
+    EXPECT_EQ(hooks.lines[0], "Cmd,adr,Time(ms),n-Write,n-Read") << "the header stays as written";
+    EXPECT_EQ(hooks.lines[1], "1,1,100,1,0,1");
+    EXPECT_NE(hooks.lines[2].find("/"), std::string::npos) << hooks.lines[2];
+    EXPECT_NE(hooks.lines[3].find("/"), std::string::npos) << hooks.lines[3];
 }
 
 TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)

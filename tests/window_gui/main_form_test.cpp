@@ -163,7 +163,7 @@ TEST_F(MainFormTest, ConnectOutcomes)
     EXPECT_EQ(beeps->count(), 2);
 
     FaultPlan silent;
-    silent.mode = FaultMode::Exception;
+    silent.mode = FaultMode::Silent;
     silent.count = 1;
     StartUnit("127.0.11.2", Quiet(), {}, silent);
     ConnectTo("127.0.11.2");
@@ -172,6 +172,10 @@ TEST_F(MainFormTest, ConnectOutcomes)
     EXPECT_NE(UnitSocket, -1);
     EXPECT_EQ(AddressList().first(), "127.0.11.2");
     EXPECT_EQ(beeps->count(), 3);
+    EXPECT_EQ(Text("bufferSize"), "500001") << "still the first unit's figures";
+    Find<QLineEdit>("bufferSize")->clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text("bufferSize") == "500001"; }, 5000))
+        << "the connection stays open and the timer refreshes the panel";
 }
 
 TEST_F(MainFormTest, AddressListKeepsTwentyAndDoesNotReorder)
