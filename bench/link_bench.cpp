@@ -4,7 +4,9 @@
 // once with one that writes it in two sends with Nagle's algorithm on.
 //   scripts/private-net build/bench/link_bench [seconds per case]
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <vector>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -62,6 +64,14 @@ double Rate(double seconds, const std::function<bool()>& transaction)
     return double(count) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+constexpr int Rounds = 7;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct Pair {
     double bare;
     double link;
@@ -76,15 +86,22 @@ Pair Measure(const FaultPlan& faults, double seconds)
         std::fprintf(stderr, "cannot start the unit\n");
         std::exit(1);
     }
-    Pair p{};
-    int s = UnitConnect("127.0.0.1", unit.Port());
-    p.bare = Rate(seconds, [&] { return BarePingPong(s); });
-    UnitDisconnect(s);
-    s = UnitConnect("127.0.0.1", unit.Port());
-    p.link = Rate(seconds, [&] { return UnitCommand(s, LogUnitId, LogQueryCommand, 1, (CommandBuffer[0] = QueryStatus, CommandBuffer)) == StatusBlockLength; });
-    UnitDisconnect(s);
+    // Rounds of each, alternating, so both see the same machine; the median
+    // round of each counts.
+    int bare = UnitConnect("127.0.0.1", unit.Port());
+    int link = UnitConnect("127.0.0.1", unit.Port());
+    std::vector<double> bareRates, linkRates;
+    for (int round = 0; round < Rounds; ++round) {
+        bareRates.push_back(Rate(seconds / Rounds, [&] { return BarePingPong(bare); }));
+        linkRates.push_back(Rate(seconds / Rounds, [&] {
+            CommandBuffer[0] = QueryStatus;
+            return UnitCommand(link, LogUnitId, LogQueryCommand, 1, CommandBuffer) == StatusBlockLength;
+        }));
+    }
+    UnitDisconnect(bare);
+    UnitDisconnect(link);
     unit.Stop();
-    return p;
+    return {Median(bareRates), Median(linkRates)};
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
             return LinkErrShortReply;
         }
         received += std::size_t(n);
-        AskForQuickAck(socket);
+        if (ExamineReply(reply, received).shape == ReplyShape::Incomplete)
+            AskForQuickAck(socket);
     }
     // Nothing whole came in time. The rest may still come: the next command
     // waits for it first, unless the last such wait found the unit silent.
