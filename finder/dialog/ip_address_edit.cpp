@@ -18,6 +18,10 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
         field->setMaxLength(3);
         field->setAlignment(Qt::AlignCenter);
         field->setFrame(false);
+        // One tab stop for the whole address; the other fields are reached by
+        // typing a dot or three digits, or with the mouse.
+        if (i > 0)
+            field->setFocusPolicy(Qt::ClickFocus);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) { OnEdited(i, text); });
         fields_[std::size_t(i)] = field;

@@ -113,6 +113,7 @@ void CUnitFinderDlg::BuildControls()
         auto* c = new QComboBox(this);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCompleter(nullptr);  // what the user types is what is taken
         c->addItems(items);
         c->setCurrentIndex(-1);
         place(c, name, id, x, y, width, 13);
@@ -207,13 +208,23 @@ void CUnitFinderDlg::OnInitDialog()
 void CUnitFinderDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
+    QTimer::singleShot(0, this, &CUnitFinderDlg::SendFirstSearch);
+}
+
+void CUnitFinderDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Should the window never be drawn (a hidden workspace), search all the same.
+    QTimer::singleShot(FirstSearchLimitMs, this, &CUnitFinderDlg::SendFirstSearch);
+}
+
+void CUnitFinderDlg::SendFirstSearch()
+{
     if (firstSearchSent_)
         return;
     firstSearchSent_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_pSocket->IsOpen())
-            m_pSocket->SendSearch();
-    });
+    if (m_pSocket->IsOpen())
+        m_pSocket->SendSearch();
 }
 
 void CUnitFinderDlg::ShowAdvanced(bool show)
@@ -329,6 +340,13 @@ void CUnitFinderDlg::ReleaseRecordCopies()
 
 void CUnitFinderDlg::OnSelchangeUnitList()
 {
+    // A listed unit stays selected: a Ctrl+click cannot leave the list
+    // without a selection while the controls still show a unit.
+    if (!SelectedEntry() && unitList->currentItem()) {
+        const QSignalBlocker quiet(unitList);
+        unitList->currentItem()->setSelected(true);
+        return;
+    }
     UnitEntry* entry = SelectedEntry();
     if (!entry || !entry->Record())
         return;

@@ -55,11 +55,13 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildControls();
+    void SendFirstSearch();
     void OnInitDialog();
     void ShowAdvanced(bool show);
     void Load();
@@ -79,6 +81,7 @@ private:
     std::uint16_t m_nAdvancedHeight = 0;
     std::unique_ptr<CDiscoverySocket> m_pSocket;
     bool firstSearchSent_ = false;
+    static constexpr int FirstSearchLimitMs = 500;
 
     IpAddressEdit* ipAddress = nullptr;     // 1037
     IpAddressEdit* networkMask = nullptr;   // 1038

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +32,9 @@ sockaddr_in Ipv4Address(in_addr_t address, std::uint16_t port)
 // Datagrams taken in at a time, and held at most before the owner has them;
 // the rest wait in the kernel.
 constexpr int DatagramsPerNotification = 4096;
-constexpr std::size_t MaxWaitingDatagrams = 65536;
+constexpr std::size_t MaxWaitingDatagrams = 16384;
+// How long datagrams are handed to the owner before the event loop gets its turn.
+constexpr int HandOverSliceMs = 100;
 
 }  // namespace
 
@@ -115,13 +119,22 @@ void CDiscoverySocket::OnReceive()
     if (delivering_)
         return;  // an outer call, further up the stack, hands these over
     delivering_ = true;
-    while (!received_.empty()) {
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{delivering_};
+    // A tenth of a second at a time, so a flood of datagrams cannot keep the
+    // window from drawing and answering the user; the rest follow right after.
+    QElapsedTimer busy;
+    busy.start();
+    while (!received_.empty() && busy.elapsed() < HandOverSliceMs) {
         const Received next = std::move(received_.front());
         received_.pop_front();
         Owner->OnUnitReply(next.bytes.data(), int(next.bytes.size() - 4), next.sender);
         Drain();
     }
-    delivering_ = false;
+    if (!received_.empty())
+        QTimer::singleShot(0, this, &CDiscoverySocket::OnReceive);
 }
 
 void CDiscoverySocket::Drain()

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "finder/dialog/unit_finder_dlg.h"
 #include "tests/support/private_lan.h"
 #include "tests/support/process.h"
+#include "tests/support/udp_endpoint.h"
 #include "finder/discovery/discovery_format.h"
 #include "unitsim/discovery_responder.h"
 
@@ -169,6 +171,51 @@ TEST_F(UnitFinderDlgTest, OnlyTheFirstReplyIsSelectedAndTheListIsSorted)
     EXPECT_EQ(opened[1].toString(), "http://10.0.0.1");
 }
 
+TEST_F(UnitFinderDlgTest, TheListSortsWithoutRegardToCase)
+{
+    Open();
+    Deliver(Reply({10, 0, 0, 2}, 0xB0, "Banana"), "10.0.0.2");
+    Deliver(Reply({10, 0, 0, 2}, 0xB0, "apple"), "10.0.0.2");
+    Deliver(Reply({10, 0, 0, 2}, 0xB0, "cherry"), "10.0.0.2");
+    EXPECT_EQ(Entries(), (QStringList{"MAC: [02-00-5E-00-00-B0]    IP:10.0.0.2 apple",
+                                      "MAC: [02-00-5E-00-00-B0]    IP:10.0.0.2 Banana",
+                                      "MAC: [02-00-5E-00-00-B0]    IP:10.0.0.2 cherry"}));
+
+    // The selection stays on a listed unit: a Ctrl+click cannot take it away.
+    const QString selected = Selected();
+    const int row = List()->currentRow();
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      List()->visualItemRect(List()->item(row)).center());
+    EXPECT_EQ(Selected(), selected);
+}
+
+TEST_F(UnitFinderDlgTest, CombosTakeWhatIsTyped)
+{
+    Open();
+    auto* baud = Find<QComboBox>("baudrate");
+    baud->clearEditText();
+    QTest::keyClicks(baud, "1");
+    EXPECT_EQ(baud->currentText(), "1") << "no item is completed from the typing";
+}
+
+TEST_F(UnitFinderDlgTest, AboutBox)
+{
+    Open();
+    QString title, version;
+    QTimer::singleShot(50, [&] {
+        if (auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = about->windowTitle();
+            for (auto* label : about->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    version = label->text();
+            about->accept();
+        }
+    });
+    dialog->OnAbout();
+    EXPECT_EQ(title, "About Cavrel");
+    EXPECT_EQ(version, "Cavrel Version 1.1");
+}
+
 TEST_F(UnitFinderDlgTest, AWebPageIsNeverOneTheDescriptionNames)
 {
     Open();
@@ -231,16 +278,71 @@ TEST_F(UnitFinderDlgTest, BootToApplicationOfTwoGoesBackUnchanged)
     EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::PartiallyChecked);
 }
 
+TEST_F(UnitFinderDlgTest, SetRequestCarriesTheWholeRecordWithByte106Cleared)
+{
+    // A file name filling all 80 bytes: selection clears the last one.
+    lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--tftp-file", std::string(80, 'x')});
+    UdpEndpoint relay("127.0.0.1", 20035);
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), QString(79, 'x'));
+    Click("setButton");
+    std::vector<std::uint8_t> set;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto& d : relay.Collect())
+            if (d.size() > 5 && std::string(d.begin(), d.begin() + 5) == "ZEPHW")
+                set = d;
+        return !set.empty();
+    }, 5000)) << "the finder's own broadcast comes back and is relayed";
+    ASSERT_EQ(set.size(), 5 + 148 + 4u);
+    const std::vector<std::uint8_t> record(set.begin() + 5, set.end() - 4);
+    EXPECT_EQ(record[106], 0);
+    EXPECT_EQ(std::string(record.begin() + 27, record.begin() + 106), std::string(79, 'x'));
+    EXPECT_EQ(record[0x6B], 0x02) << "the unit's own MAC";
+    for (std::size_t i = 118; i < 148; ++i)
+        EXPECT_EQ(record[i], std::uint8_t(0xA0 + i - 118)) << "the tail goes back as it came";
+}
+
+TEST_F(UnitFinderDlgTest, AFailedTakeKeepsTheFieldsAfterTheBadOneAndStillSends)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    Find<QComboBox>("baudrate")->setEditText("9600");      // taken before the boot delay
+    Find<QLineEdit>("bootDelay")->setText("300");          // refused
+    Find<QComboBox>("monitorPort")->setEditText("Uart 1"); // after it: keeps its old value
+    Click("setButton");
+    EXPECT_EQ(boxes.texts, QStringList{"Please enter an integer between 0 and 255."});
+    EXPECT_NE(unit.WaitForLine("applied"), "") << "the handler goes on and sends";
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QComboBox>("baudrate")->currentText(), "9600");
+    EXPECT_EQ(Find<QLineEdit>("bootDelay")->text(), "3");
+    EXPECT_EQ(Find<QComboBox>("monitorPort")->currentText(), "Uart 0");
+}
+
+TEST_F(UnitFinderDlgTest, BootToApplicationOutOfRangeLoadsAndGoesBackAsZero)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--boot-to-app", "7", "--trace"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::Unchecked);
+    Click("setButton");
+    EXPECT_NE(unit.WaitForLine("applied"), "");
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::Unchecked);
+}
+
 TEST_F(UnitFinderDlgTest, SearchAgainRefillsWithoutAccumulatingCopies)
 {
     lan->AddUnit("10.77.0.21", {"--units", "3", "--unit-ip", "10.77.1.1"});
     Open();
     ASSERT_TRUE(WaitForEntries(3));
-    Find<QLineEdit>("tftpFile")->setText("kept");
     for (int round = 0; round < 3; ++round) {
+        QTest::qWait(100);  // every reply in: the controls are the user's again
+        Find<QLineEdit>("tftpFile")->setText("kept");
         Click("searchAgain");
         EXPECT_EQ(List()->count(), 0);
-        EXPECT_EQ(Find<QLineEdit>("tftpFile")->text().isEmpty(), false) << "the controls keep what they show";
+        EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), "kept") << "the controls keep what they show";
         ASSERT_TRUE(WaitForEntries(3));
     }
     QTest::qWait(200);
@@ -293,9 +395,11 @@ TEST_F(UnitFinderDlgTest, ViewsAndMessagesWithoutASelection)
     EXPECT_TRUE(opened.empty());
 
     // Enter on a push button clicks it rather than ending the dialog.
+    Deliver(Reply({10, 0, 0, 2}, 0xB0, "x"), "10.0.0.2");
     Find("searchAgain")->setFocus();
     QTest::keyClick(Find("searchAgain"), Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(List()->count(), 0) << "\"&Search Again\" ran";
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);

@@ -16,6 +16,7 @@
 #include "finder/discovery/discovery_socket.h"
 #include "tests/support/private_lan.h"
 #include "tests/support/process.h"
+#include "tests/support/udp_endpoint.h"
 
 namespace {
 
@@ -54,43 +55,6 @@ public:
 
     std::vector<Received> received;
     int releases = 0;
-};
-
-// A UDP socket bound to an address; reads what arrives without blocking.
-class UdpEndpoint {
-public:
-    UdpEndpoint(const char* address, int port)
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(std::uint16_t(port));
-        inet_pton(AF_INET, address, &local.sin_addr);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << address << ":" << port;
-    }
-    ~UdpEndpoint() { close(fd_); }
-
-    void SendTo(const char* address, int port, const Bytes& bytes)
-    {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(std::uint16_t(port));
-        inet_pton(AF_INET, address, &to.sin_addr);
-        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                  ssize_t(bytes.size()));
-    }
-
-    std::vector<Bytes>& Collect()
-    {
-        std::uint8_t buffer[4096];
-        for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) >= 0;)
-            got_.emplace_back(buffer, buffer + n);
-        return got_;
-    }
-
-private:
-    int fd_ = -1;
-    std::vector<Bytes> got_;
 };
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
