@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -85,7 +86,9 @@ void CDiscoverySocket::ShowBindErrorAndExit(const std::string&)
     QMessageBox box(QMessageBox::Warning, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
                     BindErrorText, QMessageBox::Ok);
     box.exec();
-    std::exit(-1);
+    // The process ends at once: nothing of the dialog exists yet to clean up.
+    std::fflush(nullptr);
+    std::_Exit(-1);
 }
 
 void CDiscoverySocket::Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to)
