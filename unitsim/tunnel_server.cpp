@@ -179,12 +179,7 @@ bool TunnelServer::HandleReadable(Client& client)
         std::vector<std::uint8_t> frame(client.bytes.begin(), client.bytes.begin() + long(6 + length));
         client.bytes.erase(client.bytes.begin(), client.bytes.begin() + long(6 + length));
         ++client.requests;
-        FaultPlan faults;
-        {
-            std::lock_guard lock(mutex_);
-            faults = faults_;
-        }
-        if (faults.Applies(client.requests) && faults.mode == FaultMode::Close)
+        if (faults_.Applies(client.requests) && faults_.mode == FaultMode::Close)
             return false;
         Answer(client, frame.data(), frame.size());
     }
@@ -224,11 +219,7 @@ void TunnelServer::Answer(Client& client, const std::uint8_t* frame, std::size_t
         reply[8] = exceptionCode;
     }
 
-    FaultPlan faults;
-    {
-        std::lock_guard lock(mutex_);
-        faults = faults_;
-    }
+    const FaultPlan& faults = faults_;
     if (!faults.Applies(client.requests)) {
         SendAll(client.fd, reply.data(), reply.size());
         return;

@@ -49,7 +49,7 @@ private:
 
     UnitLog log_;
     std::string name_;
-    FaultPlan faults_;
+    const FaultPlan faults_;  // chosen per run
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     std::thread thread_;

@@ -47,19 +47,19 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
 
 ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count)
 {
-    const int statusResult = SendStatus(UnitSocket, CommandBuffer);
-    if (statusResult < StatusBlockLength)
+    int statusResult = 0;
+    const auto status = ReadStatus(UnitSocket, &statusResult);
+    if (!status)
         return {ReadEnd::StatusFailed, statusResult};
-    const StatusBlock status = DecodeStatus(CommandBuffer);
-    const std::uint8_t savedSources = status.logSources;
-    SnapshotTicks = status.cpuTicks;
+    const std::uint8_t savedSources = status->logSources;
+    SnapshotTicks = status->cpuTicks;
 
     const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
     SnapshotTime = DateTimeNow();
     if (offResult < 0)
         return {ReadEnd::SourcesOffFailed, offResult};
 
-    SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status.availableRecords));
+    SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
     const ReadOutcome outcome = ReadLoop(hooks, count);
