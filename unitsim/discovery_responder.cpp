@@ -11,17 +11,15 @@
 #include <unistd.h>
 
 #include "common/byte_order.h"
+#include "finder/discovery/discovery_format.h"
 
 namespace {
 
-constexpr std::size_t RecordOffset = 5;
-constexpr std::size_t RecordArea = 148;
-constexpr std::size_t MacOffset = 107;
-constexpr std::size_t MinRecord = 118;
+constexpr std::size_t MacOffset = 107;  // in the record
 
-bool Starts(const std::uint8_t* bytes, std::size_t count, const char* magic, std::uint8_t type)
+bool IsRequest(const std::uint8_t* bytes, std::size_t count, std::uint8_t type)
 {
-    return count >= 5 && std::memcmp(bytes, magic, 4) == 0 && bytes[4] == type;
+    return count >= RecordOffset && std::memcmp(bytes, RequestMagic, sizeof RequestMagic) == 0 && bytes[4] == type;
 }
 
 }  // namespace
@@ -41,7 +39,7 @@ std::optional<ReplyFault> ParseReplyFault(const std::string& name)
 
 std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s)
 {
-    std::vector<std::uint8_t> r(MinRecord + s.tailLength, 0);
+    std::vector<std::uint8_t> r(MinConfigLength + s.tailLength, 0);
     PutBe32(r.data(), std::uint32_t(r.size()));
     std::copy_n(s.ip, 4, r.begin() + 4);
     std::copy_n(s.mask, 4, r.begin() + 8);
@@ -56,14 +54,15 @@ std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s)
     r[113] = s.monitorPort;
     std::copy_n(s.dns, 4, r.begin() + 114);
     for (std::size_t i = 0; i < s.tailLength; ++i)
-        r[MinRecord + i] = std::uint8_t(0xA0 + i);
+        r[MinConfigLength + i] = std::uint8_t(0xA0 + i);
     return r;
 }
 
 std::vector<std::uint8_t> DiscoveryResponder::ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault)
 {
-    std::vector<std::uint8_t> d(RecordOffset + std::max(unit.record.size(), RecordArea), 0);
-    std::memcpy(d.data(), "KOVAr", RecordOffset);
+    std::vector<std::uint8_t> d(RecordOffset + std::max(unit.record.size(), RecordAreaLength), 0);
+    std::memcpy(d.data(), ReplyMagic, sizeof ReplyMagic);
+    d[4] = 'r';  // the byte the finder does not read
     std::copy(unit.record.begin(), unit.record.end(), d.begin() + long(RecordOffset));
     d.insert(d.end(), unit.description.begin(), unit.description.end());
     d.push_back(0);
@@ -74,10 +73,7 @@ std::vector<std::uint8_t> DiscoveryResponder::ReplyDatagram(const SimulatedUnit&
     case ReplyFault::LengthPast: PutBe32(d.data() + RecordOffset, std::uint32_t(d.size())); break;
     case ReplyFault::Oversize: d.resize(1100, 'x'); break;
     case ReplyFault::Empty: d.clear(); break;
-    case ReplyFault::Request:
-        d.assign(153, 0);
-        std::memcpy(d.data(), "ZEPHR", 5);
-        break;
+    case ReplyFault::Request: d = SearchRequest(); break;
     }
     return d;
 }
@@ -148,19 +144,19 @@ void DiscoveryResponder::Serve()
 void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize)
 {
     std::lock_guard lock(mutex_);
-    if (Starts(bytes, count, "ZEPH", 'R')) {
+    if (IsRequest(bytes, count, SearchType)) {
         for (const SimulatedUnit& unit : units_) {
             const auto reply = ReplyDatagram(unit, fault_);
             sendto(socket_, reply.data(), reply.size(), 0, static_cast<const sockaddr*>(sender), senderSize);
         }
         return;
     }
-    if (!Starts(bytes, count, "ZEPH", 'W') || count < RecordOffset + MinRecord)
+    if (!IsRequest(bytes, count, SetType) || count < RecordOffset + MinConfigLength)
         return;
     ReceivedSet set{{bytes, bytes + count}, false};
     const std::uint32_t length = std::min<std::uint32_t>(GetBe32(bytes + RecordOffset), std::uint32_t(count - RecordOffset));
     for (SimulatedUnit& unit : units_) {
-        if (length >= MinRecord && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
+        if (length >= MinConfigLength && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
                        bytes + RecordOffset + MacOffset)) {
             unit.record.assign(bytes + RecordOffset, bytes + RecordOffset + length);
             set.applied = true;
