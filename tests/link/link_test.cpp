@@ -146,12 +146,7 @@ TEST_F(LinkTest, EmptyReplyLeavesTheBufferAlone)
 
 TEST_F(LinkTest, LateReplyIsNotTakenForTheNextCommands)
 {
-    FaultPlan late;
-    late.mode = FaultMode::Delay;
-    late.firstRequest = 2;
-    late.count = 1;
-    late.delayMs = 1300;
-    StartUnit(Quiet(), {}, late);
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 2, 1, 1300));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
@@ -164,11 +159,7 @@ TEST_F(LinkTest, LateReplyIsNotTakenForTheNextCommands)
 
 TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
 {
-    FaultPlan late;
-    late.mode = FaultMode::Delay;
-    late.count = 1;
-    late.delayMs = 1100;
-    StartUnit(Quiet(), {}, late);
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 1, 1, 1100));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
@@ -178,11 +169,7 @@ TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
 
 TEST_F(LinkTest, ALostReplyCostsOneWaitNotTheConnection)
 {
-    FaultPlan lost;
-    lost.mode = FaultMode::Silent;
-    lost.firstRequest = 2;
-    lost.count = 1;
-    StartUnit(Quiet(), {}, lost);
+    StartUnit(Quiet(), {}, Fault(FaultMode::Silent, 2, 1));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
@@ -193,12 +180,8 @@ TEST_F(LinkTest, ALostReplyCostsOneWaitNotTheConnection)
 
 TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)
 {
-    FaultPlan late;  // requests 2 and 3 are answered 1.5 s after they are taken up
-    late.mode = FaultMode::Delay;
-    late.firstRequest = 2;
-    late.count = 2;
-    late.delayMs = 1500;
-    StartUnit(Quiet(), {}, late);
+    // Requests 2 and 3 are answered 1.5 s after they are taken up.
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 2, 2, 1500));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
@@ -210,10 +193,7 @@ TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)
 TEST_F(LinkTest, LinkRecoversAfterGarbageAndBrokenReplies)
 {
     for (FaultMode mode : {FaultMode::Garbage, FaultMode::Short, FaultMode::Overlong, FaultMode::Exception}) {
-        FaultPlan once;
-        once.mode = mode;
-        once.count = 1;
-        StartUnit(Quiet(), {}, once);
+        StartUnit(Quiet(), {}, Fault(mode, 1, 1));
         Connect();
         Buffer buffer{};
         SendIdentify(UnitSocket, buffer.data());

@@ -12,6 +12,18 @@
 #include "logger/window/window_state.h"
 #include "unitsim/tunnel_server.h"
 
+// A fault from request `first` on, for `count` requests (0: all), replies
+// delayed by `delayMs` where the mode delays.
+inline FaultPlan Fault(FaultMode mode, int first = 1, int count = 0, int delayMs = 1500)
+{
+    FaultPlan plan;
+    plan.mode = mode;
+    plan.firstRequest = first;
+    plan.count = count;
+    plan.delayMs = delayMs;
+    return plan;
+}
+
 // The logger's process-wide state as a fresh start leaves it.
 inline void ResetLoggerState()
 {

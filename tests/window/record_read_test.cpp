@@ -151,13 +151,10 @@ TEST_F(RecordReadTest, EarlyFailuresSendNothingMore)
     EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::StatusFailed) << "not connected";
     EXPECT_TRUE(hooks.lines.empty());
 
-    FaultPlan failSourcesOff;
-    failSourcesOff.mode = FaultMode::Exception;
-    failSourcesOff.firstRequest = 2;
-    failSourcesOff.count = 1;
-    StartUnit(Quiet(), {Record(2, 9, 1)}, failSourcesOff);
+    StartUnit(Quiet(), {Record(2, 9, 1)}, Fault(FaultMode::Exception, 2, 1));  // logging off fails
     Connect();
     EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::SourcesOffFailed);
+    EXPECT_GT(SnapshotTime, 0) << "the PC clock is read after the command, whatever its outcome";
     EXPECT_TRUE(hooks.lines.empty());
     EXPECT_EQ(unit->Requests().size(), 2u) << "nothing after the failed logging off";
 }

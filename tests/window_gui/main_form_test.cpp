@@ -152,6 +152,11 @@ TEST_F(MainFormTest, ConnectOutcomes)
     Click("ConnectBtn");
     EXPECT_EQ(form->StatusText(), "Disonnected");
     EXPECT_EQ(UnitSocket, -1);
+    form->findChild<QLabel*>("StatusBar1")->clear();
+    Click("lastCommand");  // runs the connect handler, which sees the connect button up
+    EXPECT_EQ(form->StatusText(), "Disonnected");
+    EXPECT_EQ(UnitSocket, -1);
+    Click("lastCommand");
 
     const QStringList before = AddressList();
     for (const char* address : {"127.0.11.9", "unit.local"}) {
@@ -162,10 +167,7 @@ TEST_F(MainFormTest, ConnectOutcomes)
     }
     EXPECT_EQ(beeps->count(), 2);
 
-    FaultPlan silent;
-    silent.mode = FaultMode::Silent;
-    silent.count = 1;
-    StartUnit("127.0.11.2", Quiet(), {}, silent);
+    StartUnit("127.0.11.2", Quiet(), {}, Fault(FaultMode::Silent, 1, 1));  // identify unanswered
     ConnectTo("127.0.11.2");
     EXPECT_EQ(form->StatusText(), "Connected but unit does not respond");
     EXPECT_TRUE(Find<QAbstractButton>("ConnectBtn")->isChecked());
@@ -262,11 +264,8 @@ TEST_F(MainFormTest, ReadFromStartAndReadLast)
 
 TEST_F(MainFormTest, ReleasingTheButtonOrTheConnectionStopsARead)
 {
-    FaultPlan slow;  // every record takes 40 ms to come
-    slow.mode = FaultMode::Delay;
-    slow.delayMs = 40;
-    slow.firstRequest = 6;
-    TunnelServer& unit = StartUnit("127.0.15.1", Quiet(), TenRecords(), slow);
+    // Every record takes 40 ms to come.
+    TunnelServer& unit = StartUnit("127.0.15.1", Quiet(), TenRecords(), Fault(FaultMode::Delay, 6, 0, 40));
     ConnectTo("127.0.15.1");
     Find<SpinEdit>("dtFrom")->SetValue(10);
     Find<SpinEdit>("nRec")->SetValue(10);
@@ -288,11 +287,7 @@ TEST_F(MainFormTest, ReleasingTheButtonOrTheConnectionStopsARead)
 
 TEST_F(MainFormTest, ASecondReadInsideTheFirstInterruptsIt)
 {
-    FaultPlan slow;
-    slow.mode = FaultMode::Delay;
-    slow.delayMs = 40;
-    slow.firstRequest = 7;
-    TunnelServer& unit = StartUnit("127.0.15.2", Quiet(), TenRecords(), slow);
+    TunnelServer& unit = StartUnit("127.0.15.2", Quiet(), TenRecords(), Fault(FaultMode::Delay, 7, 0, 40));
     ConnectTo("127.0.15.2");
     Find<SpinEdit>("dtFrom")->SetValue(10);
     Find<SpinEdit>("nRec")->SetValue(10);
