@@ -69,12 +69,14 @@ CivilDateTime CivilFromValue(double value)
     if (!std::isfinite(value))
         value = 0;
     value = std::fmax(-3.0e6, std::fmin(3.0e6, value));
-    const long long totalMs = std::llround(value * double(MsPerDay));
-    long long days = totalMs / MsPerDay;
-    long long ms = totalMs % MsPerDay;
-    if (ms < 0) {
-        ms += MsPerDay;
-        --days;
+    // Whole days count from day zero, both ways; the time of day is the
+    // fraction's absolute value, so -1.25 is 1899-12-29 06:00.
+    const double wholeDays = std::trunc(value);
+    long long days = (long long)wholeDays;
+    long long ms = std::llround(std::fabs(value - wholeDays) * double(MsPerDay));
+    if (ms >= MsPerDay) {  // rounded up to the next midnight
+        ms -= MsPerDay;
+        ++days;
     }
     CivilDateTime civil;
     CivilFromDays(days + ValueEpochDays, civil.year, civil.month, civil.day);
@@ -94,7 +96,7 @@ std::optional<double> ValueFromCivil(const CivilDateTime& c)
     const long long days = DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) - ValueEpochDays;
     const long long ms = ((c.hour * 60LL + c.minute) * 60 + c.second) * 1000 + c.millisecond;
     const double fraction = double(ms) / double(MsPerDay);
-    return double(days) + fraction;
+    return days < 0 ? double(days) - fraction : double(days) + fraction;
 }
 
 double DateTimeNow()

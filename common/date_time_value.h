@@ -1,7 +1,8 @@
 #pragma once
 // The date-time value: a double counting days since 1899-12-30 00:00 in local
-// PC time; the fraction is the time of day (0.5 = noon). Negative values count
-// back from that day, so -0.25 is 1899-12-29 18:00.
+// PC time. The whole part counts days from that day, back when negative; the
+// fraction's absolute value is the time of day (0.5 = noon), so -1.25 is
+// 1899-12-29 06:00 and -49.7098 is 1899-11-11 17:02:07.
 
 #include <optional>
 #include <string>

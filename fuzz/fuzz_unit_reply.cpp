@@ -6,8 +6,8 @@
 
 #include "logger/link/command_set.h"
 #include "logger/link/reply_frame.h"
-#include "logger/window/record_format.h"
-#include "logger/window/status_panel.h"
+#include "logger/window/logic/record_format.h"
+#include "logger/window/logic/status_panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

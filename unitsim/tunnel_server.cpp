@@ -129,7 +129,7 @@ void TunnelServer::WithLog(const std::function<void(UnitLog&, std::uint64_t)>& c
 std::vector<ReceivedRequest> TunnelServer::Requests() const
 {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 void TunnelServer::Serve()
@@ -279,6 +279,8 @@ std::optional<std::vector<std::uint8_t>> TunnelServer::ReplyPayload(std::uint8_t
 {
     std::lock_guard lock(mutex_);
     requests_.push_back({unitId, command, payload});
+    if (requests_.size() > RequestHistory)
+        requests_.pop_front();
     if (trace_) {
         std::printf("request unit=%u command=%u payload=", unitId, command);
         for (std::uint8_t b : payload)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,10 @@ public:
 
     // Runs `change` on the log under the server's lock (time in ms since start).
     void WithLog(const std::function<void(UnitLog&, std::uint64_t nowMs)>& change);
+    // The newest requests served, oldest first: at most RequestHistory of
+    // them, so a unit polled for hours keeps a bounded memory.
     std::vector<ReceivedRequest> Requests() const;
+    static constexpr std::size_t RequestHistory = 4096;
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 
@@ -51,7 +55,7 @@ private:
     std::string name_;
     const FaultPlan faults_;  // chosen per run
     mutable std::mutex mutex_;
-    std::vector<ReceivedRequest> requests_;
+    std::deque<ReceivedRequest> requests_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -12,11 +13,11 @@
 #include "logger/cli/cli_options.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
-#include "logger/window/live_monitor.h"
-#include "logger/window/record_read.h"
-#include "logger/window/status_panel.h"
-#include "logger/window/time_search.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/live_monitor.h"
+#include "logger/window/logic/record_read.h"
+#include "logger/window/logic/status_panel.h"
+#include "logger/window/logic/time_search.h"
+#include "logger/window/logic/window_state.h"
 
 namespace {
 
@@ -192,6 +193,8 @@ int Connect(const CliOptions& o)
 
 int main(int argc, char** argv)
 {
+    // Dates are written in the user's locale, as the window writes them.
+    std::setlocale(LC_ALL, "");
     const ParsedCli parsed = ParseCliOptions(argc, argv);
     if (parsed.help) {
         std::fputs(CliUsage, stdout);

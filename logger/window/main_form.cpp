@@ -25,14 +25,14 @@
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/date_time_qt.h"
-#include "logger/window/live_monitor.h"
+#include "logger/window/logic/live_monitor.h"
 #include "logger/window/log_view.h"
 #include "logger/window/logger_application.h"
-#include "logger/window/record_read.h"
+#include "logger/window/logic/record_read.h"
 #include "logger/window/spin_edit.h"
-#include "logger/window/status_panel.h"
-#include "logger/window/time_search.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/status_panel.h"
+#include "logger/window/logic/time_search.h"
+#include "logger/window/logic/window_state.h"
 
 namespace {
 
@@ -60,6 +60,27 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y)
 QLineEdit* Field(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
     return Place(new QLineEdit(text, parent), name, x, y, w, h);
+}
+
+// The locale's short date with the year in four digits, so that every year
+// of the picker's range reads and types unambiguously.
+QString PickerDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains("yyyy"))
+        format.replace("yy", "yyyy");
+    return format;
+}
+
+// The range of the date-time value: years 100 to 9999.
+QDateTime PickerFirstMoment()
+{
+    return QDateTime(QDate(100, 1, 1), QTime(0, 0));
+}
+
+QDateTime PickerLastMoment()
+{
+    return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
 }
 
 QIcon Picture(const char* name)
@@ -138,6 +159,10 @@ void TMainForm::BuildConnectionBar()
     IP->setEditable(true);
     IP->setInsertPolicy(QComboBox::NoInsert);
     IP->setMaxVisibleItems(15);
+    // No inline completion: the address connected to is exactly the text typed
+    // (a completion of "127.0.0.1" to a listed "127.0.0.12" would connect to
+    // another unit). Picking from the list still fills the box.
+    IP->setCompleter(nullptr);
     IP->addItems({"169.254.100.100", "172.24.41.242"});
     IP->setCurrentIndex(0);
 
@@ -208,14 +233,17 @@ void TMainForm::BuildStatusPanel()
          "valid only when buffer is not overwritten.",
          &recordedTime},
     };
+    // Made top to bottom, so the tab key walks the column in the order shown.
     for (const StatusField& f : fields) {
+        if (f.field == &bufferSize) {
+            Label(Panel1, "Label4", "Read counter", 8, 152)->setToolTip("Used in reading data.");
+            readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
+            readCounter->setToolTip("Used in reading data.");
+        }
         Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY)->setToolTip(f.hint);
         *f.field = Field(Panel1, f.fieldName, f.start, 10, f.fieldY, 73, 21);
         (*f.field)->setToolTip(f.hint);
     }
-    Label(Panel1, "Label4", "Read counter", 8, 152)->setToolTip("Used in reading data.");
-    readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
-    readCounter->setToolTip("Used in reading data.");
 
     BuildSearchGroup();
     BuildReadGroup();
@@ -425,7 +453,6 @@ void TMainForm::rdLastNBtnClick()
 
 void TMainForm::selDTChange(int index)
 {
-    const QLocale locale;
     // A new display format would re-read the value from its text and lose
     // the part it does not show.
     const QDateTime value = dtPick->dateTime();
@@ -435,16 +462,19 @@ void TMainForm::selDTChange(int index)
         dtPick->setDisplayFormat("HH:mm:ss");
         break;
     case 1:
-        dtPick->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        dtPick->setDisplayFormat(PickerDateFormat());
         dtPick->setCalendarPopup(true);
         break;
     case 2:
         dtPick->setCalendarPopup(false);
-        dtPick->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        dtPick->setDisplayFormat(PickerDateFormat());
         break;
     default:
         return;  // text typed into the box: nothing changes
     }
+    // A format without date sections pins the picker to the day it holds;
+    // every mode edits the one value over the whole calendar.
+    dtPick->setDateTimeRange(PickerFirstMoment(), PickerLastMoment());
     dtPick->setDateTime(value);
 }
 

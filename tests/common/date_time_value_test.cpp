@@ -22,7 +22,9 @@ TEST_F(DateTimeValueTest, StandardTextInTheCLocale)
     const TextCase cases[] = {
         {0.0, "12/30/1899"},                        // day zero, midnight: no time part
         {0.5, "12/30/1899 12:00:00"},
-        {-0.25, "12/29/1899 18:00:00"},             // before day zero counts back
+        {-1.25, "12/29/1899 06:00:00"},             // before day zero: days back, the time forward
+        {-49.7098, "11/11/1899 17:02:06"},         // 17:02:06.72
+        {-0.25, "12/30/1899 06:00:00"},             // under a day back is still day zero
         {45365.37855324074, "03/14/2024 09:05:07"},
         {45365.0, "03/14/2024"},
         {45365.99999, "03/14/2024 23:59:59"},       // milliseconds are not shown
@@ -35,7 +37,8 @@ TEST_F(DateTimeValueTest, StandardTextInTheCLocale)
 TEST_F(DateTimeValueTest, CalendarFieldsRoundTrip)
 {
     const CivilDateTime moments[] = {
-        {2024, 2, 29, 23, 59, 58, 999}, {1899, 12, 29, 6, 0, 0, 0}, {1970, 1, 1, 0, 0, 0, 1}, {2106, 2, 7, 6, 28, 15, 0}};
+        {2024, 2, 29, 23, 59, 58, 999}, {1899, 12, 29, 6, 0, 0, 0}, {1899, 11, 11, 17, 2, 7, 0},
+        {1899, 12, 29, 23, 59, 59, 999}, {100, 1, 1, 0, 0, 0, 1}, {1970, 1, 1, 0, 0, 0, 1}, {2106, 2, 7, 6, 28, 15, 0}};
     for (const auto& m : moments) {
         const auto value = ValueFromCivil(m);
         ASSERT_TRUE(value);

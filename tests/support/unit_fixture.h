@@ -9,7 +9,7 @@
 
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/window_state.h"
 #include "unitsim/tunnel_server.h"
 
 // A fault from request `first` on, for `count` requests (0: all), replies

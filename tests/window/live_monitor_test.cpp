@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logger/window/live_monitor.h"
+#include "logger/window/logic/live_monitor.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/date_time_value.h"
-#include "logger/window/record_format.h"
+#include "logger/window/logic/record_format.h"
 
 namespace {
 

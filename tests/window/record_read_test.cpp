@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "logger/window/record_read.h"
+#include "logger/window/logic/record_read.h"
 #include "common/date_time_value.h"
 #include "tests/support/unit_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logger/window/status_panel.h"
+#include "logger/window/logic/status_panel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logger/window/time_search.h"
+#include "logger/window/logic/time_search.h"
 #include "common/date_time_value.h"
 #include "tests/support/unit_fixture.h"
 

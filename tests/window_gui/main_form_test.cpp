@@ -24,7 +24,7 @@
 #include "logger/link/unit_link.h"
 #include "logger/window/main_form.h"
 #include "logger/window/spin_edit.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/window_state.h"
 #include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
 

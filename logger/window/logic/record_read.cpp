@@ -1,11 +1,11 @@
-#include "logger/window/record_read.h"
+#include "logger/window/logic/record_read.h"
 
 #include <cstring>
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"
-#include "logger/window/record_format.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/record_format.h"
+#include "logger/window/logic/window_state.h"
 
 std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
 {

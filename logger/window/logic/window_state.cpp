@@ -1,4 +1,4 @@
-#include "logger/window/window_state.h"
+#include "logger/window/logic/window_state.h"
 
 std::string UnitName;
 std::uint32_t TickPeriod = 0;

@@ -1,6 +1,6 @@
-#include "logger/window/status_panel.h"
+#include "logger/window/logic/status_panel.h"
 
-#include "logger/window/window_state.h"
+#include "logger/window/logic/window_state.h"
 
 namespace {
 std::string Signed(std::uint32_t value)

@@ -1,4 +1,4 @@
-#include "logger/window/record_format.h"
+#include "logger/window/logic/record_format.h"
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"

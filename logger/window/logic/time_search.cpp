@@ -1,10 +1,10 @@
-#include "logger/window/time_search.h"
+#include "logger/window/logic/time_search.h"
 
 #include <cmath>
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/window_state.h"
 
 std::uint32_t ElapsedMs(double snapshotTime, double chosen)
 {

@@ -1,10 +1,10 @@
-#include "logger/window/live_monitor.h"
+#include "logger/window/logic/live_monitor.h"
 
 #include <cstring>
 
 #include "logger/link/command_set.h"
-#include "logger/window/record_format.h"
-#include "logger/window/window_state.h"
+#include "logger/window/logic/record_format.h"
+#include "logger/window/logic/window_state.h"
 
 void PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine)
 {
