@@ -1,32 +1,66 @@
 #include "finder/dialog/ip_address_edit.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
+#include <QValidator>
+
+namespace {
+
+constexpr int FieldCount = 4;
+constexpr int FieldDigits = 3;
+
+// A field takes up to three digits as typed; text with a dot is a pasted
+// address, which the control spreads over the fields itself.
+class OctetValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.contains('.'))
+            return Acceptable;
+        if (input.size() > FieldDigits)
+            return Invalid;
+        for (const QChar c : input)
+            if (!c.isDigit() || c.unicode() > '9')
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+QString DigitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
+}  // namespace
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < FieldCount; ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString("octet%1").arg(i + 1));
-        field->setValidator(new QIntValidator(0, 255, field));
-        field->setMaxLength(3);
+        field->setValidator(new OctetValidator(field));
         field->setAlignment(Qt::AlignCenter);
         field->setFrame(false);
         // One tab stop for the whole address; the other fields are reached by
-        // typing a dot or three digits, or with the mouse.
+        // typing, with the arrow keys or with the mouse.
         if (i > 0)
             field->setFocusPolicy(Qt::ClickFocus);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) { OnEdited(i, text); });
         fields_[std::size_t(i)] = field;
         row->addWidget(field, 1);
-        if (i < 3)
+        if (i < FieldCount - 1)
             row->addWidget(new QLabel(".", this));
     }
     setFocusProxy(fields_[0]);
@@ -34,41 +68,116 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
     setBackgroundRole(QPalette::Base);
 }
 
+QString IpAddressEdit::CorrectionText(const QString& typed)
+{
+    return QString("An address field holds 0 to 255: %1 was corrected to 255.").arg(typed);
+}
+
 std::array<std::uint8_t, 4> IpAddressEdit::Octets() const
 {
     std::array<std::uint8_t, 4> octets{};
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < octets.size(); ++i)
         octets[i] = std::uint8_t(std::min(255, fields_[i]->text().toInt()));  // blank reads as 0
     return octets;
 }
 
 void IpAddressEdit::SetOctets(const std::array<std::uint8_t, 4>& octets)
 {
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < octets.size(); ++i)
         fields_[i]->setText(QString::number(octets[i]));
 }
 
-void IpAddressEdit::OnEdited(int index, const QString& text)
+int IpAddressEdit::IndexOf(QObject* field) const
 {
-    // Three digits complete a field; the next one takes the typing.
-    if (text.size() == 3 && index < 3) {
-        fields_[std::size_t(index) + 1]->setFocus();
-        fields_[std::size_t(index) + 1]->selectAll();
-    }
+    for (int i = 0; i < FieldCount; ++i)
+        if (fields_[std::size_t(i)] == field)
+            return i;
+    return -1;
+}
+
+void IpAddressEdit::EnterField(int index, bool selectAll)
+{
+    QLineEdit* field = fields_[std::size_t(index)];
+    field->setFocus();
+    if (selectAll)
+        field->selectAll();
+    else
+        field->setCursorPosition(field->text().size());
 }
 
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    // A dot moves on to the next field, as in a typed address.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == ".") {
-        for (std::size_t i = 0; i + 1 < fields_.size(); ++i) {
-            if (watched == fields_[i]) {
-                fields_[i + 1]->setFocus();
-                fields_[i + 1]->selectAll();
-                return true;
-            }
-        }
+    const int index = IndexOf(watched);
+    if (index >= 0 && event->type() == QEvent::MouseButtonPress)
+        swallowDot_ = false;
+    if (index >= 0 && event->type() == QEvent::KeyPress)
+        return HandleKey(index, *static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+// True when the key has been dealt with here and the field must not see it.
+bool IpAddressEdit::HandleKey(int index, const QKeyEvent& key)
+{
+    const bool swallow = swallowDot_;
+    swallowDot_ = false;
+    const QLineEdit* field = fields_[std::size_t(index)];
+    const bool atStart = field->cursorPosition() == 0 && !field->hasSelectedText();
+    const bool atEnd = field->cursorPosition() == field->text().size() && !field->hasSelectedText();
+
+    if (key.text() == ".") {
+        if (!swallow && index < FieldCount - 1)
+            EnterField(index + 1, true);
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    if ((key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Left) && atStart && index > 0) {
+        EnterField(index - 1, false);
+        return true;
+    }
+    if (key.key() == Qt::Key_Right && atEnd && index < FieldCount - 1) {
+        QLineEdit* next = fields_[std::size_t(index) + 1];
+        next->setFocus();
+        next->setCursorPosition(0);
+        return true;
+    }
+    return false;
+}
+
+void IpAddressEdit::OnEdited(int index, const QString& text)
+{
+    if (text.contains('.')) {
+        FillFrom(index, text);
+        return;
+    }
+    SetField(index, text);
+    // Three digits complete a field; the next one takes the typing.
+    QLineEdit* field = fields_[std::size_t(index)];
+    if (field->text().size() == FieldDigits && field->cursorPosition() == FieldDigits && index < FieldCount - 1) {
+        EnterField(index + 1, true);
+        swallowDot_ = true;
+    }
+}
+
+// A pasted address: a whole one fills the four fields, a part of one the
+// fields from this one on.
+void IpAddressEdit::FillFrom(int index, const QString& dotted)
+{
+    const QStringList parts = dotted.split('.');
+    const int first = parts.size() >= FieldCount ? 0 : index;
+    int last = first;
+    for (int i = 0; first + i < FieldCount && i < parts.size(); ++i) {
+        last = first + i;
+        SetField(last, DigitsOf(parts[i]).left(FieldDigits));
+    }
+    EnterField(last, false);
+}
+
+void IpAddressEdit::SetField(int index, QString digits)
+{
+    QLineEdit* field = fields_[std::size_t(index)];
+    if (digits.toInt() > 255) {
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), CorrectionText(digits), field);
+        digits = "255";
+    }
+    if (field->text() != digits)
+        field->setText(digits);
 }

@@ -19,6 +19,29 @@ std::string MacText(const MacOctets& m)
     return text;
 }
 
+// The description as UTF-8 text on one line: its 8-bit characters as they
+// are, and each control character (below 0x20, and 0x7F) as its visible
+// picture from the U+2400 block, so no unit can start a second row.
+std::string VisibleDescription(const std::string& description)
+{
+    std::string text;
+    for (const char c : description) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        const unsigned shown = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : byte;
+        if (shown < 0x80) {
+            text += char(shown);
+        } else if (shown < 0x800) {
+            text += char(0xC0 | shown >> 6);
+            text += char(0x80 | (shown & 0x3F));
+        } else {
+            text += char(0xE0 | shown >> 12);
+            text += char(0x80 | (shown >> 6 & 0x3F));
+            text += char(0x80 | (shown & 0x3F));
+        }
+    }
+    return text;
+}
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -30,9 +53,10 @@ std::string FormatUnitEntry(const UnitConfig& record, const Ipv4Octets& sender, 
 {
     const std::string mac = MacText(record.MacAddress());
     const Ipv4Octets ip = record.IpAddress();
+    const std::string shown = VisibleDescription(description);
     if (ip == sender)
-        return "MAC: [" + mac + "]    IP:" + Dotted(ip) + " " + description;
-    return "MAC:[" + mac + "] IP:" + Dotted(ip) + " DHCP:" + Dotted(sender) + " " + description;
+        return "MAC: [" + mac + "]    IP:" + Dotted(ip) + " " + shown;
+    return "MAC:[" + mac + "] IP:" + Dotted(ip) + " DHCP:" + Dotted(sender) + " " + shown;
 }
 
 std::string WebpageHost(const UnitConfig&, const Ipv4Octets& sender)

@@ -25,8 +25,11 @@ struct SettingsFields {
     std::string m_strTrapMode;
 };
 
-// The list entry: the static form when the record's IpAddress is the
-// sender's address, otherwise the DHCP form that also shows the sender.
+// The list entry, as UTF-8: the static form when the record's IpAddress is
+// the sender's address, otherwise the DHCP form that also shows the sender.
+// The description's 8-bit characters are shown as they are, its control
+// characters as visible stand-ins (U+2400 + the byte; U+2421 for 0x7F), so
+// every reply is exactly one row.
 std::string FormatUnitEntry(const UnitConfig& record, const Ipv4Octets& sender, const std::string& description);
 
 // Where the unit's web page is: the address it answered from for an entry in

@@ -18,9 +18,11 @@
 #include <QUrl>
 #include <cstring>
 
+#include "common/widgets/text_fit.h"
 #include "finder/dialog/about_box.h"
 #include "finder/dialog/dialog_units.h"
 #include "finder/dialog/ip_address_edit.h"
+#include "finder/dialog/latin1_validator.h"
 #include "finder/discovery/discovery_format.h"
 
 const char* const CUnitFinderDlg::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
@@ -97,16 +99,14 @@ CUnitFinderDlg::~CUnitFinderDlg()
 void CUnitFinderDlg::BuildControls()
 {
     const DialogUnits du(font());
-    setFixedSize(du.X(392), du.Y(305));
     auto place = [&](QWidget* w, const char* name, int id, int x, int y, int width, int height) {
         w->setObjectName(name);
         w->setProperty("controlId", id);
-        w->setGeometry(du.Rect(x, y, width, height));
+        PlaceAt(w, du.Rect(x, y, width, height));
     };
     auto label = [&](const char* text, int x, int y, int width, int height) {
         auto* l = new QLabel(text, this);
-        l->setGeometry(du.Rect(x, y, width, height));
-        l->resize(std::max(l->width(), l->sizeHint().width()), std::max(l->height(), l->sizeHint().height()));
+        PlaceAt(l, du.Rect(x, y, width, height));
         return l;
     };
     auto combo = [&](const char* name, int id, int x, int y, int width, const QStringList& items) {
@@ -116,8 +116,10 @@ void CUnitFinderDlg::BuildControls()
         c->setCompleter(nullptr);  // what the user types is what is taken
         c->addItems(items);
         c->setCurrentIndex(-1);
+        c->setValidator(new Latin1Validator(c));
         place(c, name, id, x, y, width, 13);
-        c->resize(c->width(), c->sizeHint().height());
+        // The edit field at the platform's own height; the list drops below it.
+        PlaceAt(c, QRect(c->pos(), QSize(c->width(), c->sizeHint().height())));
         return c;
     };
     auto button = [&](const char* text, const char* name, int id, int x, int y, int width, int height) {
@@ -131,8 +133,13 @@ void CUnitFinderDlg::BuildControls()
         place(a, name, id, x, y, 95, 13);
         return a;
     };
+    auto group = [&](const char* title, int x, int y, int width, int height) {
+        auto* g = new QGroupBox(title, this);
+        PlaceAt(g, du.Rect(x, y, width, height));
+        return g;
+    };
 
-    (new QGroupBox("QMX Settings", this))->setGeometry(du.Rect(5, 7, 154, 136));
+    group("QMX Settings", 5, 7, 154, 136);
     ipAddress = address("ipAddress", 1037, 57, 17);
     label("Network Mask", 9, 40, 47, 8);
     networkMask = address("networkMask", 1038, 57, 37);
@@ -148,7 +155,7 @@ void CUnitFinderDlg::BuildControls()
     macAddress->setReadOnly(true);
     place(macAddress, "macAddress", 1002, 57, 120, 95, 14);
     setButton = button("Set-->", "setButton", 1000, 161, 49, 25, 14);
-    (new QGroupBox("Select a Unit", this))->setGeometry(du.Rect(189, 7, 196, 114));
+    group("Select a Unit", 189, 7, 196, 114);
     unitList = new QListWidget(this);
     unitList->setSelectionMode(QAbstractItemView::SingleSelection);
     unitList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -164,6 +171,7 @@ void CUnitFinderDlg::BuildControls()
     basicButton = button("Basic <<", "basicButton", 1013, 187, 154, 58, 16);
     label("TFTP File", 24, 189, 32, 8);
     tftpFile = new QLineEdit(this);
+    tftpFile->setValidator(new Latin1Validator(tftpFile));
     place(tftpFile, "tftpFile", 1009, 57, 185, 318, 15);
     label("Trap Mode", 20, 210, 36, 8);
     trapMode = combo("trapMode", 1005, 57, 207, 98, {"Reboot", "Halt", "Quiet Reboot"});
@@ -173,12 +181,17 @@ void CUnitFinderDlg::BuildControls()
     label("Seconds", 101, 230, 29, 8);
     bootToApplication = new QCheckBox("Boot to application", this);
     place(bootToApplication, "bootToApplication", 1011, 57, 246, 80, 12);
-    bootToApplication->resize(bootToApplication->sizeHint());
     label("Monitor Port", 17, 269, 39, 8);
     monitorPort = combo("monitorPort", 1012, 57, 266, 50, {"Uart 0", "Uart 1"});
     label("This setting only applies to the KV19", 122, 268, 134, 8);
     label("IP", 48, 20, 8, 8);
     launchWebpage = button("Launch Webpage", "launchWebpage", 1042, 171, 128, 76, 14);
+
+    // The dialog grows as a whole until every caption fits the font it got.
+    const double scale = TextFitScale(this);
+    ScalePlaces(this, scale);
+    const QRect size = ScaledRect(du.Rect(0, 0, 392, 305), scale);
+    setFixedSize(size.width(), size.height());
 
     connect(searchAgain, &QPushButton::clicked, this, &CUnitFinderDlg::OnSearchAgain);
     connect(setButton, &QPushButton::clicked, this, &CUnitFinderDlg::OnSet);
@@ -313,7 +326,7 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
     auto reply = ReadUnitReply(bytes, std::size_t(count), from);
     if (!reply)
         return;  // not a reply, or one whose record does not fit in it
-    const QString text = FromLatin1(FormatUnitEntry(reply->record, from, reply->description));
+    const QString text = QString::fromStdString(FormatUnitEntry(reply->record, from, reply->description));
 
     // Sorted without regard to case; an equal text goes after the ones there.
     int low = 0, high = unitList->count();

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/text_fit.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/date_time_qt.h"
@@ -37,24 +38,26 @@
 namespace {
 
 constexpr int MaxRememberedAddresses = 20;
+// The window's design size, the connection bar's height and the status
+// panel's width, in design pixels.
+constexpr int DesignWidth = 701, DesignHeight = 440, BarHeight = 33, PanelWidth = 273;
+// The status captions reach from the left edge to the right column.
+constexpr int StatusLabelWidth = 100;
 const char* const SourcesHint = "Selecting and deselecting will turn logging on and off";
 
+// Places at the layout's design pixels; FitToFont scales them all at once.
 template <typename W>
-W* Place(W* widget, const char* name, int x, int y, int w = -1, int h = -1)
+W* Place(W* widget, const char* name, int x, int y, int w, int h)
 {
     widget->setObjectName(name);
-    if (w < 0) {
-        widget->adjustSize();
-        widget->move(x, y);
-    } else {
-        widget->setGeometry(x, y, w, h);
-    }
+    PlaceAt(widget, QRect(x, y, w, h));
     return widget;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y)
+// A caption with the room it has up to its neighbour.
+QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
-    return Place(new QLabel(text, parent), name, x, y);
+    return Place(new QLabel(text, parent), name, x, y, w, h);
 }
 
 QLineEdit* Field(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
@@ -111,7 +114,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(" Orvek Logger Rev. 1.0");
     setWindowIcon(Picture("tessard"));
     setFont(QFont("Sans Serif", 8));
-    setGeometry(226, 137, 701, 440);
+    setGeometry(226, 137, DesignWidth, DesignHeight);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -144,6 +147,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1->start(500);
+    FitToFont();
+}
+
+void TMainForm::FitToFont()
+{
+    // Measured in every mode of the picker, ending in the mode it starts in.
+    double scale = 1.0;
+    for (int mode : {2, 1, 0}) {
+        selDTChange(mode);
+        scale = std::max(scale, TextFitScale(this));
+    }
+    ScalePlaces(this, scale);
+    ConnecBarPanel->setFixedHeight(ScaledRect({0, 0, 0, BarHeight}, scale).height());
+    Panel1->setFixedWidth(ScaledRect({0, 0, PanelWidth, 0}, scale).width());
+    const QRect size = ScaledRect({0, 0, DesignWidth, DesignHeight}, scale);
+    resize(size.width(), size.height());
 }
 
 TMainForm::~TMainForm() = default;
@@ -153,7 +172,7 @@ void TMainForm::BuildConnectionBar()
     ConnecBarPanel = new QFrame(this);
     ConnecBarPanel->setObjectName("ConnecBarPanel");
     ConnecBarPanel->setFrameShape(QFrame::StyledPanel);
-    ConnecBarPanel->setFixedHeight(33);
+    ConnecBarPanel->setFixedHeight(BarHeight);
 
     IP = Place(new QComboBox(ConnecBarPanel), "IP", 14, 6, 121, 21);
     IP->setEditable(true);
@@ -186,7 +205,7 @@ void TMainForm::BuildStatusPanel()
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setFixedWidth(273);
+    Panel1->setFixedWidth(PanelWidth);
 
     GroupBox3 = Place(new QGroupBox("Data source", Panel1), "GroupBox3", 8, 8, 89, 57);
     lgSerial = Place(new QCheckBox("Log serial", GroupBox3), "lgSerial", 8, 16, 73, 17);
@@ -206,7 +225,7 @@ void TMainForm::BuildStatusPanel()
     struct StatusField {
         const char* labelName;
         const char* labelText;
-        int labelX, labelY;
+        int labelX, labelY;  // the caption reaches to the right column and down to its field
         const char* fieldName;
         int fieldY;
         const char* start;
@@ -236,11 +255,13 @@ void TMainForm::BuildStatusPanel()
     // Made top to bottom, so the tab key walks the column in the order shown.
     for (const StatusField& f : fields) {
         if (f.field == &bufferSize) {
-            Label(Panel1, "Label4", "Read counter", 8, 152)->setToolTip("Used in reading data.");
+            Label(Panel1, "Label4", "Read counter", 8, 152, StatusLabelWidth, 16)->setToolTip("Used in reading data.");
             readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
             readCounter->setToolTip("Used in reading data.");
         }
-        Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY)->setToolTip(f.hint);
+        Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY, StatusLabelWidth - (f.labelX - 8),
+              f.fieldY - f.labelY)
+            ->setToolTip(f.hint);
         *f.field = Field(Panel1, f.fieldName, f.start, 10, f.fieldY, 73, 21);
         (*f.field)->setToolTip(f.hint);
     }
@@ -265,17 +286,16 @@ void TMainForm::BuildSearchGroup()
     selDT->setCurrentIndex(0);
     selDTChange(0);
     connect(selDT, &QComboBox::currentIndexChanged, this, &TMainForm::selDTChange);
-    dtLabel = Label(GroupBox1, "dtLabel", "________", 8, 64);
-    dtLabel->setMinimumWidth(130);
+    dtLabel = Label(GroupBox1, "dtLabel", "________", 8, 64, 130, 15);
 }
 
 void TMainForm::BuildReadGroup()
 {
     GroupBox2 = Place(new QGroupBox("Read \"From\" N Records", Panel1), "GroupBox2", 112, 176, 145, 129);
-    Label(GroupBox2, "Label8", "Start", 16, 22);
+    Label(GroupBox2, "Label8", "Start", 16, 22, 54, 16);
     dtFrom = Place(new SpinEdit(GroupBox2), "dtFrom", 72, 16, 65, 22);
     dtFrom->SetValue(1000);
-    Label(GroupBox2, "Label9", "How many", 16, 45);
+    Label(GroupBox2, "Label9", "How many", 16, 45, 54, 16);
     nRec = Place(new SpinEdit(GroupBox2), "nRec", 72, 40, 65, 22);
     nRec->SetValue(1000);
     rdRecBtn = Place(new QPushButton(Picture("read"), "Read N from Start", GroupBox2), "rdRecBtn", 17, 66, 120, 26);

@@ -56,6 +56,7 @@ private:
     void BuildStatusPanel();
     void BuildSearchGroup();
     void BuildReadGroup();
+    void FitToFont();
     void RefreshStatus();
     void RememberAddress();
     void SendSources();

@@ -30,6 +30,23 @@ TEST(SettingsConversions, EntryForms)
     EXPECT_EQ(longest.size(), 143u);
 }
 
+TEST(SettingsConversions, EntryShowsControlCharactersAsPictures)
+{
+    const UnitConfig r = Record();
+    const std::string entry = "MAC: [0a-1B-2C-3D-4E-5F]    IP:192.168.1.20 ";
+    const struct {
+        std::string description;
+        std::string shown;  // UTF-8
+    } cases[] = {
+        {"a\nMAC: [x]", "a\u240AMAC: [x]"},
+        {"\r\t\v\f", "\u240D\u2409\u240B\u240C"},
+        {std::string("\x01\x1F\x7F", 3), "\u2401\u241F\u2421"},
+        {"caf\xE9 \xA0", "caf\u00E9 \u00A0"},  // 8-bit letters stay what they are
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatUnitEntry(r, {192, 168, 1, 20}, c.description), entry + c.shown) << c.description;
+}
+
 TEST(SettingsConversions, WebpageOpensTheUnitsRealAddress)
 {
     const UnitConfig r = Record();

@@ -25,6 +25,7 @@
 #include "logger/window/main_form.h"
 #include "logger/window/spin_edit.h"
 #include "logger/window/logic/window_state.h"
+#include "tests/support/cut_texts.h"
 #include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
 
@@ -396,6 +397,20 @@ TEST_F(MainFormTest, SavingWritesTheViewWithCrLf)
     Click("SpeedButton1");
     EXPECT_EQ(shown, "Cannot create file /nonexistent-folder/log.csv");
     EXPECT_EQ(memo->toPlainText(), "Cmd,adr\n7,1,1000") << "the view is unchanged";
+}
+
+// Every text of the window is whole in every mode of the picker, with the
+// status fields and the log view filled as a read leaves them. Also run with
+// QT_SCALE_FACTOR=2 (see CMakeLists.txt).
+TEST_F(MainFormTest, TextsFit)
+{
+    StartUnit("127.0.18.1", Quiet(), TenRecords());
+    ConnectTo("127.0.18.1");
+    auto* selDT = Find<QComboBox>("selDT");
+    for (int mode : {0, 1, 2}) {
+        selDT->setCurrentIndex(mode);
+        EXPECT_EQ(CutTexts(form.get()).join("\n").toStdString(), "") << "picker mode " << mode;
+    }
 }
 
 }  // namespace
