@@ -23,15 +23,26 @@ shot_click() {  # shot_click WINDOW X Y [pause]
   sleep "${4:-0.3}"
 }
 
+# The windows grow as a whole to fit their fonts, so their controls are found
+# where the design puts them, scaled by the window's size against the design's.
+shot_design_click() {  # shot_design_click WINDOW DESIGN_W DESIGN_H X Y [pause]
+  local size w h
+  size=$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  read -r w h <<<"$size"
+  shot_click "$1" $(($4 * w / $2)) $(($5 * h / $3)) "${6:-0.3}"
+}
+
 shot_logger() {
   "$bin/tessard" &
   local pid=$! w
   w=$(shot_window "$pid" "Orvek Logger") || { kill "$pid"; return 1; }
   sleep 0.5
-  shot_click "$w" 150 17 1          # connect
-  shot_click "$w" 280 16            # DayTime
-  xdotool mousemove --window "$w" 215 262 click --repeat 3 1 type "12"   # How many
-  shot_click "$w" 190 317 1.5       # Read last N records
+  # Design pixels: the window is 701 x 440.
+  shot_design_click "$w" 701 440 150 17 1                          # connect
+  shot_design_click "$w" 701 440 280 16                            # DayTime
+  shot_design_click "$w" 701 440 215 262                           # How many
+  xdotool key ctrl+a type "12"
+  shot_design_click "$w" 701 440 190 317 1.5                       # Read last N records
   import -window "$w" "$1"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
@@ -42,7 +53,8 @@ shot_finder() {
   w=$(shot_window "$pid" "Lumaro Cavrel") || { kill "$pid"; return 1; }
   sleep 1
   import -window "$w" "$1"
-  shot_click "$w" 477 215 0.5       # Advanced...
+  # Dialog units: 392 wide, 154 high in the basic view.
+  shot_design_click "$w" 392 154 282 135 0.5                       # Advanced...
   import -window "$w" "$2"
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <regex>
 #include <sstream>
 
+#include "common/date_time_value.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -144,6 +150,60 @@ TEST(TessardCli, WatchShowsCommandsAsTheyChange)
     EXPECT_GE(lines.size(), 2u);
     for (const auto& line : lines)
         EXPECT_TRUE(std::regex_match(line, RecordLine)) << line;
+}
+
+// Dates in the user's locale, as the window writes them: for each locale the
+// date column is the standard text of the record's moment in that locale.
+TEST(TessardCli, DatesFollowTheUsersLocale)
+{
+    // Locales of our own, so the test needs none installed on the machine.
+    const std::string locales = std::string(PROJECT_BIN_DIR) + "/../test-locales";
+    const struct {
+        const char* name;
+        const char* source;
+        std::regex shape;
+    } cases[] = {
+        {"de_DE.UTF-8", "de_DE", std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)")},
+        {"en_US.UTF-8", "en_US", std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M)")},
+    };
+    mkdir(locales.c_str(), 0755);
+    for (const auto& c : cases) {
+        RunProgram({"/usr/bin/localedef", "-c", "-i", c.source, "-f", "UTF-8", locales + "/" + c.name});
+        ASSERT_EQ(access((locales + "/" + c.name + "/LC_TIME").c_str(), R_OK), 0) << "localedef made no " << c.name;
+    }
+
+    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_date_script.csv";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("2,7,1,90000,,\n", f);  // 10 s before the unit's clock started
+    std::fclose(f);
+    const double before = DateTimeNow();
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--script", script});
+
+    setenv("LOCPATH", locales.c_str(), 1);
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.name, 1);
+        const ProcessResult read = Cli(unit.Port(), {"--date", "read", "1", "1"});
+        const double after = DateTimeNow();
+        const auto lines = SplitLines(read.out);
+        ASSERT_EQ(lines.size(), 2u) << read.out << read.err;
+        const std::string prefix = "7,1,90000,", suffix = ",0,0";
+        ASSERT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
+        ASSERT_GT(lines[1].size(), prefix.size() + suffix.size());
+        const std::string date = lines[1].substr(prefix.size(), lines[1].size() - prefix.size() - suffix.size());
+        EXPECT_TRUE(std::regex_match(date, c.shape)) << c.name << ": " << date;
+
+        // The window's text of every moment the record can have.
+        ASSERT_NE(std::setlocale(LC_ALL, c.name), nullptr);
+        std::set<std::string> window;
+        constexpr double Second = 1.0 / 86400.0;
+        for (double v = before - 10 * Second - Second; v <= after - 10 * Second + Second; v += Second / 4)
+            window.insert(DateTimeText(v));
+        std::setlocale(LC_ALL, "C");
+        EXPECT_TRUE(window.count(date)) << c.name << ": " << date << " is not " << *window.begin();
+    }
+    unsetenv("LOCPATH");
+    setenv("LC_ALL", "C", 1);
 }
 
 }  // namespace

@@ -13,12 +13,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QCalendarWidget>
+#include <QListView>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
@@ -26,6 +31,7 @@
 #include "logger/window/spin_edit.h"
 #include "logger/window/logic/window_state.h"
 #include "tests/support/cut_texts.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
 
@@ -75,9 +81,10 @@ protected:
     }
 
     TunnelServer& StartUnit(const std::string& address, UnitLogSettings settings = Quiet(),
-                            const std::vector<SimRecord>& script = {}, FaultPlan faults = {})
+                            const std::vector<SimRecord>& script = {}, FaultPlan faults = {},
+                            const std::string& name = "SIM-UNIT")
     {
-        units.push_back(std::make_unique<TunnelServer>(settings, "SIM-UNIT", faults));
+        units.push_back(std::make_unique<TunnelServer>(settings, name, faults));
         TunnelServer& unit = *units.back();
         unit.WithLog([&](UnitLog& log, std::uint64_t) {
             for (const SimRecord& r : script)
@@ -409,8 +416,175 @@ TEST_F(MainFormTest, TextsFit)
     auto* selDT = Find<QComboBox>("selDT");
     for (int mode : {0, 1, 2}) {
         selDT->setCurrentIndex(mode);
-        EXPECT_EQ(CutTexts(form.get()).join("\n").toStdString(), "") << "picker mode " << mode;
+        EXPECT_EQ(CutTexts(form.get()), QStringList()) << "picker mode " << mode;
     }
+}
+
+// The address typed is the address connected to, even when a longer listed
+// address begins with it; an entry picked from the list connects to itself.
+TEST_F(MainFormTest, TypedAddressIsTheUnitConnected)
+{
+    StartUnit("127.0.19.1", Quiet(), {}, {}, "SHORT");
+    StartUnit("127.0.19.12", Quiet(), {}, {}, "LONG");
+    auto* ip = Find<QComboBox>("IP");
+    auto type = [&](const QString& text) {
+        ip->setFocus();
+        QTest::keyClick(ip->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ip->lineEdit(), text);
+    };
+    auto connect = [&] {
+        if (Find<QAbstractButton>("ConnectBtn")->isChecked())
+            Click("ConnectBtn");
+        Click("ConnectBtn");
+    };
+    // Both into the list, the longer one first.
+    for (const char* address : {"127.0.19.12", "127.0.19.1"}) {
+        type(address);
+        connect();
+    }
+    ASSERT_TRUE(AddressList().contains("127.0.19.12"));
+    ASSERT_TRUE(AddressList().contains("127.0.19.1"));
+
+    const struct {
+        const char* typed;
+        const char* unit;
+    } rows[] = {{"127.0.19.1", "SHORT"}, {"127.0.19.12", "LONG"}, {"127.0.19.1", "SHORT"}};
+    for (const auto& row : rows) {
+        type(row.typed);
+        EXPECT_EQ(ip->currentText(), row.typed) << "nothing completed into the box";
+        connect();
+        EXPECT_EQ(form->StatusText(), QString("Connected to ") + row.unit) << row.typed;
+    }
+
+    // Picked from the drop-down list with the mouse.
+    ip->showPopup();
+    QAbstractItemView* view = ip->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const int row = ip->findText("127.0.19.12");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    EXPECT_EQ(ip->currentText(), "127.0.19.12");
+    connect();
+    EXPECT_EQ(form->StatusText(), "Connected to LONG");
+}
+
+// Each mode of the picker edits the one value over the whole calendar, and a
+// search for a moment of an earlier day sends that moment's tick count.
+TEST_F(MainFormTest, PickerModesEditAnyDay)
+{
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 10;
+    settings.startTicks = 400'000'000;  // 46 days of clock, so earlier days lie after the mark
+    TunnelServer& unit = StartUnit("127.0.20.1", settings);
+    ConnectTo("127.0.20.1");
+    auto* picker = Find<QDateTimeEdit>("dtPick");
+    auto* selDT = Find<QComboBox>("selDT");
+    const QDate today = QDate::currentDate();
+    const QDateTime start(today.addDays(-10), QTime(12, 0, 0));
+
+    auto chooseMode = [&](int mode) {
+        selDT->setFocus();
+        QTest::keyClick(selDT, Qt::Key_Home);
+        for (int i = 0; i < mode; ++i)
+            QTest::keyClick(selDT, Qt::Key_Down);
+        ASSERT_EQ(selDT->currentIndex(), mode);
+    };
+    auto lastFindOperand = [&]() -> std::optional<std::uint32_t> {
+        std::optional<std::uint32_t> sent;
+        for (const ReceivedRequest& r : unit.Requests())
+            if (r.command == LogQueryCommand && r.payload.size() == 5 && r.payload[0] == QueryFindTime)
+                sent = std::uint32_t(r.payload[1] | r.payload[2] << 8 | r.payload[3] << 16 | r.payload[4] << 24);
+        return sent;
+    };
+
+    const struct Row {
+        int mode;
+        const char* what;
+        std::function<void()> keys;
+        QDateTime expected;
+        QString shown;  // in the C locale's forms
+    } rows[] = {
+        {0, "Up on the hour", [&] { QTest::keyClick(picker, Qt::Key_Home); QTest::keyClick(picker, Qt::Key_Up); },
+         start.addSecs(3600), "13:00:00"},
+        {2, "Down on the day", [&] { QTest::keyClick(picker, Qt::Key_Home); QTest::keyClick(picker, Qt::Key_Down); },
+         start.addDays(-1), QLocale::c().toString(start.addDays(-1).date(), "d MMM yyyy")},
+        {2, "Down on the month",
+         [&] {
+             QTest::keyClick(picker, Qt::Key_Home);
+             QTest::keyClick(picker, Qt::Key_Tab);  // to the month
+             QTest::keyClick(picker, Qt::Key_Down);
+         },
+         start.addMonths(-1), QLocale::c().toString(start.addMonths(-1).date(), "d MMM yyyy")},
+        {2, "a day typed",
+         [&] {
+             QTest::keyClick(picker, Qt::Key_Home);
+             QTest::keyClick(picker, Qt::Key_Tab);  // the month, then back to the whole day
+             QTest::keyClick(picker, Qt::Key_Backtab);
+             QTest::keyClicks(picker, "5");
+         },
+         QDateTime(QDate(start.date().year(), start.date().month(), 5), QTime(12, 0, 0)), {}},
+        {2, "a year typed",
+         [&] {
+             QTest::keyClick(picker, Qt::Key_End);
+             QTest::keyClick(picker, Qt::Key_Backtab);  // the month, then on to the whole year
+             QTest::keyClick(picker, Qt::Key_Tab);
+             QTest::keyClicks(picker, QString::number(start.date().year() - 3));
+         },
+         start.addYears(-3), QLocale::c().toString(start.addYears(-3).date(), "d MMM yyyy")},
+        {1, "the calendar's previous day and week",
+         [&] {
+             // A click on the arrow opens the month calendar.
+             QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+             QCalendarWidget* calendar = picker->calendarWidget();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 2000));
+             QWidget* days = calendar->findChild<QTableView*>();
+             QTest::keyClick(days, Qt::Key_Left);
+             QTest::keyClick(days, Qt::Key_Up);
+             QTest::keyClick(days, Qt::Key_Return);
+         },
+         start.addDays(-8), QLocale::c().toString(start.addDays(-8).date(), "d MMM yyyy")},
+    };
+    for (const Row& row : rows) {
+        picker->setDateTime(start);
+        chooseMode(row.mode);
+        picker->setFocus();
+        row.keys();
+        EXPECT_EQ(picker->dateTime(), row.expected) << row.what;
+        if (!row.shown.isEmpty())
+            EXPECT_EQ(picker->text(), row.shown) << row.what;
+
+        selDT->setCurrentIndex(0);
+        EXPECT_EQ(picker->dateTime(), row.expected) << "back in time mode the value stays: " << row.what;
+        const QDateTime clicked = QDateTime::currentDateTime();
+        Click("dtBtn");
+        std::uint64_t unitTicks = 0;
+        unit.WithLog([&](UnitLog& log, std::uint64_t now) { unitTicks = log.CpuTicks(now); });
+        // The unit's clock in ms less the time back, modulo 2^32, in ticks of 10 ms.
+        const auto elapsed = std::uint32_t(std::uint64_t(row.expected.msecsTo(clicked)));
+        const std::uint32_t expected = (std::uint32_t(unitTicks * 10) - elapsed) / 10;
+        const auto sent = lastFindOperand();
+        ASSERT_TRUE(sent) << row.what;
+        EXPECT_LE(std::abs(std::int64_t(*sent) - std::int64_t(expected)), 50)
+            << row.what << ": sent " << *sent << ", expected about " << expected;
+    }
+}
+
+// Tab walks the window top to bottom and left to right, ending in the log view.
+TEST_F(MainFormTest, TabOrderFollowsTheLayout)
+{
+    Find("IP")->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != Find("Memo1"); ++i) {
+        const QString name = QApplication::focusWidget()->objectName();
+        if (walked.isEmpty() || walked.last() != name)  // the picker's sections take a Tab each
+            walked << name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected = {"IP",         "ConnectBtn", "dtFormat",  "SpeedButton1", "lgSerial",
+                                  "lgTCP",      "ResetBtn",   "lastCommand", "Counter",    "dataLength",
+                                  "readCounter", "bufferSize", "markTime",   "cpuTime",    "recordedTime",
+                                  "dtBtn",      "dtPick",     "selDT",     "dtFrom",       "nRec",
+                                  "rdRecBtn",   "rdLastNBtn"};
+    EXPECT_EQ(walked, expected);
 }
 
 }  // namespace
