@@ -64,8 +64,17 @@ std::vector<std::uint8_t> DiscoveryResponder::ReplyDatagram(const SimulatedUnit&
     std::memcpy(d.data(), ReplyMagic, sizeof ReplyMagic);
     d[4] = 'r';  // the byte the finder does not read
     std::copy(unit.record.begin(), unit.record.end(), d.begin() + long(RecordOffset));
-    d.insert(d.end(), unit.description.begin(), unit.description.end());
-    d.push_back(0);
+    // The description starts right after the record area, where the finder
+    // reads it; a record longer than that area holds the description's first
+    // bytes, as the two overlap on the wire.
+    std::string text = unit.description;
+    text.push_back('\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (ReplyHeadLength + i < d.size())
+            d[ReplyHeadLength + i] = std::uint8_t(text[i]);
+        else
+            d.push_back(std::uint8_t(text[i]));
+    }
     switch (fault) {
     case ReplyFault::None: break;
     case ReplyFault::Short: d.resize(100); break;
@@ -100,14 +109,37 @@ bool DiscoveryResponder::Start(const std::string& address, int port, std::string
         bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0) {
         if (error)
             *error = std::strerror(errno);
-        if (socket_ >= 0)
-            close(socket_);
-        socket_ = -1;
+        CloseSockets();
         return false;
+    }
+    // A socket bound to one address gets no broadcast; searches come as
+    // broadcasts, so a second socket bound to the broadcast address hears
+    // them (shared with other units bound the same way) and the unit answers
+    // from its own address.
+    if (local.sin_addr.s_addr != htonl(INADDR_ANY)) {
+        sockaddr_in everyone = local;
+        everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        broadcastSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
+        if (broadcastSocket_ < 0 || setsockopt(broadcastSocket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0 ||
+            bind(broadcastSocket_, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) < 0) {
+            if (error)
+                *error = std::string("broadcast address: ") + std::strerror(errno);
+            CloseSockets();
+            return false;
+        }
     }
     stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
     return true;
+}
+
+void DiscoveryResponder::CloseSockets()
+{
+    for (int* fd : {&socket_, &broadcastSocket_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
 }
 
 void DiscoveryResponder::Stop()
@@ -116,8 +148,7 @@ void DiscoveryResponder::Stop()
         return;
     stopping_ = true;
     thread_.join();
-    close(socket_);
-    socket_ = -1;
+    CloseSockets();
 }
 
 std::vector<ReceivedSet> DiscoveryResponder::Sets() const
@@ -129,15 +160,20 @@ std::vector<ReceivedSet> DiscoveryResponder::Sets() const
 void DiscoveryResponder::Serve()
 {
     while (!stopping_) {
-        pollfd p{socket_, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
+        pollfd p[2] = {{socket_, POLLIN, 0}, {broadcastSocket_, POLLIN, 0}};
+        if (poll(p, broadcastSocket_ >= 0 ? 2 : 1, 100) <= 0)
             continue;
-        std::uint8_t buffer[2048];
-        sockaddr_in sender{};
-        socklen_t size = sizeof sender;
-        const ssize_t n = recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
-        if (n > 0)
-            Handle(buffer, std::size_t(n), &sender, size);
+        for (const pollfd& ready : p) {
+            if (ready.fd < 0 || !(ready.revents & POLLIN))
+                continue;
+            std::uint8_t buffer[2048];
+            sockaddr_in sender{};
+            socklen_t size = sizeof sender;
+            const ssize_t n =
+                recvfrom(ready.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+            if (n > 0)
+                Handle(buffer, std::size_t(n), &sender, size);
+        }
     }
 }
 

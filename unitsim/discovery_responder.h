@@ -70,6 +70,7 @@ public:
 
 private:
     void Serve();
+    void CloseSockets();
     void Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize);
 
     std::vector<SimulatedUnit> units_;
@@ -79,5 +80,6 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};
-    int socket_ = -1;
+    int socket_ = -1;           // bound to the unit's address (or any); replies go out here
+    int broadcastSocket_ = -1;  // with a bound address: hears the broadcast searches
 };

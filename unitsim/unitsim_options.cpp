@@ -1,8 +1,11 @@
 #include "unitsim/unitsim_options.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+
+#include "finder/discovery/discovery_format.h"
 
 const char* const UnitsimHelp = R"(Usage: unitsim [OPTIONS]
 
@@ -49,7 +52,8 @@ Options:
 
 Discovery (UDP): answers searches and applies set requests for its own MAC.
   --discovery            answer on UDP port 20034
-  --discovery-address A  address to bind (default 0.0.0.0)
+  --discovery-address A  address to answer from (default 0.0.0.0: any); a unit
+                         bound to one address still hears broadcast searches
   --discovery-port N     port (default 20034)
   --units N              answer as N units (default 1); each later unit's
                          IP address and MAC count up by one
@@ -57,8 +61,10 @@ Discovery (UDP): answers searches and applies set requests for its own MAC.
                          a unit answering from another address is shown as DHCP
   --mac XX:XX:XX:XX:XX:XX   the first unit's MAC (default 02:00:5E:00:00:01)
   --description TEXT     the reply's description (default "KV19 unit"; with
-                         several units " N" is appended)
-  --tail-length N        bytes after the known fields (default 30: Length 148)
+                         several units " N" is appended); it starts at reply
+                         offset 153, inside a record longer than 148 bytes
+  --tail-length N        bytes after the known fields (default 30: Length 148);
+                         a reply, description included, must fit in 1024 bytes
   --baud N, --boot-delay N, --boot-to-app 0|1, --trap-mode N, --monitor-port N,
   --tftp-file NAME, --tftp-server A.B.C.D, --gateway A.B.C.D, --netmask A.B.C.D,
   --dns A.B.C.D          the record's other fields
@@ -150,7 +156,7 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
         else if (arg == "--dns") ok = ToAddress(value, o.record.dns);
         else if (arg == "--mac") ok = ToMac(value, o.record.mac);
         else if (arg == "--description") o.description = value;
-        else if (arg == "--tail-length") ok = ToLong(value, 0, 900, n), o.record.tailLength = std::size_t(n);
+        else if (arg == "--tail-length") ok = ToLong(value, 0, 65535, n), o.record.tailLength = std::size_t(n);
         else if (arg == "--baud") ok = ToLong(value, INT32_MIN, INT32_MAX, n), o.record.baudrate = std::int32_t(n);
         else if (arg == "--boot-delay") ok = ToLong(value, 0, 255, n), o.record.bootDelay = std::uint8_t(n);
         else if (arg == "--boot-to-app") ok = ToLong(value, 0, 255, n), o.record.bootToApplication = std::uint8_t(n);
@@ -189,6 +195,17 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
         else return {std::nullopt, "unknown option " + arg};
         if (!ok)
             return {std::nullopt, "bad value for " + arg + ": " + value};
+    }
+    if (o.discovery) {
+        // The finder drops a datagram over its receive limit without a word,
+        // so a unit that would send one is refused here instead.
+        std::size_t longest = 0;
+        for (const SimulatedUnit& unit : DiscoveryUnits(o))
+            longest = std::max(longest, DiscoveryResponder::ReplyDatagram(unit, ReplyFault::None).size());
+        if (longest > ReceiveLimit)
+            return {std::nullopt, "a reply of " + std::to_string(longest) + " bytes is over the " +
+                                      std::to_string(ReceiveLimit) +
+                                      " bytes the finder reads: shorten --tail-length or --description"};
     }
     return {o, ""};
 }

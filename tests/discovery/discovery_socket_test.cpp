@@ -108,6 +108,21 @@ TEST(DiscoverySocket, UnitsOnThePrivateLanAnswerAndEverythingIsRelayed)
     EXPECT_EQ(relay.Collect()[0].size(), 157u);
 }
 
+// A unit bound to its own address still hears the broadcast search and
+// answers from that address.
+TEST(DiscoverySocket, AUnitBoundToItsAddressHearsTheSearch)
+{
+    PrivateLan lan;
+    lan.AddUnit("10.77.0.4", {"--discovery-address", "10.77.0.4", "--unit-ip", "10.77.0.4", "--description", "bound"});
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    ASSERT_TRUE(finder.IsOpen());
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
+    EXPECT_EQ(owner.Replies()[0].description, "bound");
+    EXPECT_FALSE(owner.Replies()[0].senderDiffers) << "answered from its own address";
+}
+
 TEST(DiscoverySocket, DatagramsAtTheLimit)
 {
     UdpEndpoint relay("127.0.0.1", RelayPort);
