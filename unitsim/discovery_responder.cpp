@@ -199,7 +199,10 @@ void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, co
         }
     }
     if (trace_) {
-        std::printf("set request of %zu bytes, %s\n", count, set.applied ? "applied" : "for another unit");
+        std::printf("set request of %zu bytes, %s:", count, set.applied ? "applied" : "for another unit");
+        for (std::size_t i = 0; i < count; ++i)
+            std::printf(" %02X", bytes[i]);
+        std::printf("\n");
         std::fflush(stdout);
     }
     sets_.push_back(std::move(set));

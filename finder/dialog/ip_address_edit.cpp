@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolTip>
 #include <QValidator>
+#include <optional>
 
 namespace {
 
@@ -148,13 +149,15 @@ void IpAddressEdit::OnEdited(int index, const QString& text)
         FillFrom(index, text);
         return;
     }
-    SetField(index, text);
+    const std::optional<QString> corrected = SetField(index, text);
     // Three digits complete a field; the next one takes the typing.
     QLineEdit* field = fields_[std::size_t(index)];
     if (field->text().size() == FieldDigits && field->cursorPosition() == FieldDigits && index < FieldCount - 1) {
         EnterField(index + 1, true);
         swallowDot_ = true;
     }
+    if (corrected)
+        ShowCorrection(index, *corrected);
 }
 
 // A pasted address: a whole one fills the four fields, a part of one the
@@ -164,20 +167,32 @@ void IpAddressEdit::FillFrom(int index, const QString& dotted)
     const QStringList parts = dotted.split('.');
     const int first = parts.size() >= FieldCount ? 0 : index;
     int last = first;
+    std::optional<std::pair<int, QString>> corrected;
     for (int i = 0; first + i < FieldCount && i < parts.size(); ++i) {
         last = first + i;
-        SetField(last, DigitsOf(parts[i]).left(FieldDigits));
+        if (auto typed = SetField(last, DigitsOf(parts[i]).left(FieldDigits)); typed && !corrected)
+            corrected = std::pair(last, *typed);
     }
     EnterField(last, false);
+    if (corrected)
+        ShowCorrection(corrected->first, corrected->second);
 }
 
-void IpAddressEdit::SetField(int index, QString digits)
+// Puts the digits into the field, a value above 255 as 255; returns the
+// digits as typed when they were corrected.
+std::optional<QString> IpAddressEdit::SetField(int index, const QString& digits)
 {
     QLineEdit* field = fields_[std::size_t(index)];
-    if (digits.toInt() > 255) {
-        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), CorrectionText(digits), field);
-        digits = "255";
-    }
-    if (field->text() != digits)
-        field->setText(digits);
+    const bool tooBig = digits.toInt() > 255;
+    const QString shown = tooBig ? QString("255") : digits;
+    if (field->text() != shown)
+        field->setText(shown);
+    return tooBig ? std::optional(digits) : std::nullopt;
+}
+
+// Shown once the focus has settled: a tip goes away when the focus moves.
+void IpAddressEdit::ShowCorrection(int index, const QString& typed)
+{
+    QLineEdit* field = fields_[std::size_t(index)];
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), CorrectionText(typed), field);
 }

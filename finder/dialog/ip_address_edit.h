@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLineEdit;
 
@@ -33,7 +34,8 @@ private:
     bool HandleKey(int index, const class QKeyEvent& key);
     void OnEdited(int index, const QString& text);
     void FillFrom(int index, const QString& dotted);
-    void SetField(int index, QString digits);
+    std::optional<QString> SetField(int index, const QString& digits);
+    void ShowCorrection(int index, const QString& typed);
     void EnterField(int index, bool selectAll);
 
     std::array<QLineEdit*, 4> fields_{};

@@ -15,13 +15,19 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QClipboard>
+#include <QToolTip>
 #include <arpa/inet.h>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "finder/dialog/ip_address_edit.h"
 #include "finder/dialog/unit_finder_dlg.h"
+#include "finder/dialog/latin1_validator.h"
+#include "tests/support/cut_texts.h"
 #include "tests/support/private_lan.h"
+#include "tests/support/qt_print.h"
 #include "tests/support/process.h"
 #include "tests/support/udp_endpoint.h"
 #include "finder/discovery/discovery_format.h"
@@ -411,6 +417,222 @@ TEST_F(UnitFinderDlgTest, ASecondFinderCannotBindThePort)
     CUnitFinderDlg first;
     CUnitFinderDlg second(nullptr, [&](const std::string& why) { reason = why; });
     EXPECT_NE(reason.find("bind"), std::string::npos);
+}
+
+// The n-th set request (counted from 1) that a unit started with --trace
+// captured, as the bytes that arrived; empty when none came within 5 s.
+std::vector<std::uint8_t> CapturedSet(BackgroundProgram& unit, int n)
+{
+    for (int wait = 0; wait < 50; ++wait) {
+        std::vector<std::string> sets;
+        for (const std::string& line : SplitLines(unit.Output()))
+            if (line.rfind("set request of", 0) == 0)
+                sets.push_back(line);
+        if (int(sets.size()) >= n) {
+            std::vector<std::uint8_t> bytes;
+            std::istringstream hex(sets[std::size_t(n) - 1].substr(sets[std::size_t(n) - 1].find(':') + 1));
+            for (unsigned byte; hex >> std::hex >> byte;)
+                bytes.push_back(std::uint8_t(byte));
+            return bytes;
+        }
+        unit.ReadAvailable(100);
+    }
+    return {};
+}
+
+// Types as a person does: each key goes to whichever field has the focus;
+// a character with no key of its own comes as the text of an unknown key, as
+// from a compose key or an input method.
+void Type(const QString& keys)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString key = keys.mid(i, keys[i].isHighSurrogate() ? 2 : 1);
+        i += key.size() - 1;
+        if (key[0].unicode() < 0x80)
+            QTest::keyClick(QApplication::focusWidget(), key[0].toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, key, Qt::NoModifier);
+    }
+}
+
+QStringList Shown(IpAddressEdit* address)
+{
+    QStringList fields;
+    for (int i = 1; i <= 4; ++i)
+        fields << address->findChild<QLineEdit*>(QString("octet%1").arg(i))->text();
+    return fields;
+}
+
+// Typed into the GateWay control and sent with "Set-->": what the fields
+// show is what the unit receives.
+TEST_F(UnitFinderDlgTest, AnAddressTypedIsTheAddressSent)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    auto* gateway = Find<IpAddressEdit>("gateway");
+    auto field = [&](int i) { return gateway->findChild<QLineEdit*>(QString("octet%1").arg(i)); };
+    auto startIn = [&](int i) {  // click into a field and select what it holds
+        QTest::mouseClick(field(i), Qt::LeftButton);
+        QTest::keyClick(field(i), Qt::Key_A, Qt::ControlModifier);
+    };
+    using Octets = std::array<std::uint8_t, 4>;
+    const struct Row {
+        const char* what;
+        Octets before;
+        std::function<void()> keys;
+        QStringList shown;
+    } rows[] = {
+        {"a mask", {0, 0, 0, 0}, [&] { startIn(1); Type("255.255.255.0"); }, {"255", "255", "255", "0"}},
+        {"over old values", {9, 9, 9, 9}, [&] { startIn(1); Type("192.168.100.254"); },
+         {"192", "168", "100", "254"}},
+        {"short fields", {0, 0, 0, 0}, [&] { startIn(1); Type("10.0.0.1"); }, {"10", "0", "0", "1"}},
+        {"two dots", {0, 0, 0, 0}, [&] { startIn(1); Type("1..2"); }, {"1", "0", "2", "0"}},
+        {"above 255", {0, 0, 0, 0}, [&] { startIn(1); Type("300"); }, {"255", "0", "0", "0"}},
+        {"backspace across fields", {0, 0, 0, 0},
+         [&] {
+             startIn(1);
+             Type("12.3");
+             for (int i = 0; i < 3; ++i)  // the 3, back into the first field, the 2
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+             Type(".7");
+         },
+         {"1", "7", "0", "0"}},
+        {"arrows across fields", {0, 0, 0, 0},
+         [&] {
+             startIn(2);
+             Type("4");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // over the edge into the first field
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+             Type("8");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // over the edge into the second
+             Type("2");
+         },
+         {"8", "24", "0", "0"}},
+        {"a pasted address", {0, 0, 0, 0},
+         [&] {
+             QApplication::clipboard()->setText("172.16.5.9");
+             startIn(3);
+             QTest::keyClick(field(3), Qt::Key_V, Qt::ControlModifier);
+         },
+         {"172", "16", "5", "9"}},
+    };
+    int sets = 0;
+    for (const Row& row : rows) {
+        gateway->SetOctets(row.before);
+        row.keys();
+        EXPECT_EQ(Shown(gateway), row.shown) << row.what;
+        Click("setButton");
+        const auto set = CapturedSet(unit, ++sets);
+        ASSERT_GE(set.size(), 21u) << row.what;
+        const QStringList sent = {QString::number(set[17]), QString::number(set[18]), QString::number(set[19]),
+                                  QString::number(set[20])};
+        EXPECT_EQ(sent, row.shown) << row.what;
+        ASSERT_TRUE(WaitForEntries(1)) << row.what;
+    }
+}
+
+TEST_F(UnitFinderDlgTest, AValueAbove255IsCorrectedWithATip)
+{
+    Open();
+    auto* mask = Find<IpAddressEdit>("networkMask");
+    auto* second = mask->findChild<QLineEdit*>("octet2");
+    QTest::mouseClick(second, Qt::LeftButton);
+    Type("99");
+    EXPECT_FALSE(QToolTip::isVisible());
+    Type("9");
+    EXPECT_EQ(Shown(mask)[1], "255");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), IpAddressEdit::CorrectionText("999"));
+    EXPECT_EQ(QApplication::focusWidget(), mask->findChild<QLineEdit*>("octet3")) << "three digits move on";
+}
+
+// Whatever control characters a description holds, every reply is one row,
+// and the row under the mouse selects the unit that sent it.
+TEST_F(UnitFinderDlgTest, EveryReplyIsOneRow)
+{
+    // Through the real socket: a unit whose description forges another's entry.
+    lan->AddUnit("10.77.0.30", {"--unit-ip", "10.77.0.30", "--mac", "02:00:5E:00:00:30", "--description",
+                                "first\nMAC: [02-00-5E-00-00-99]    IP:10.77.0.99 forged"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    QTest::qWait(200);
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(Entries().first(),
+              QString::fromUtf8("MAC: [02-00-5E-00-00-30]    IP:10.77.0.30 first\u240AMAC: [02-00-5E-00-00-99]    "
+                                "IP:10.77.0.99 forged"));
+
+    const char controls[] = {'\n', '\r', '\t', '\v', '\f', '\x01', '\x1B', '\x1F', '\x7F'};
+    std::uint8_t mac = 0x40;
+    for (const char c : controls)
+        Deliver(Reply({10, 0, 0, mac}, mac, std::string("unit") + c + "MAC: [02-00-5E-00-00-99] forged"),
+                QString("10.0.0.%1").arg(mac++).toLatin1().constData());
+    ASSERT_EQ(List()->count(), 1 + int(sizeof controls));
+    const int rowHeight = List()->visualItemRect(List()->item(0)).height();
+    for (int i = 0; i < List()->count(); ++i) {
+        const QString text = List()->item(i)->text();
+        for (const QChar ch : text)
+            EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() != 0x7F) << text.toStdString();
+        EXPECT_EQ(List()->visualItemRect(List()->item(i)).height(), rowHeight) << "one line: " << text.toStdString();
+
+        List()->scrollToItem(List()->item(i));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          List()->visualItemRect(List()->item(i)).topLeft() + QPoint(4, rowHeight / 2));
+        ASSERT_EQ(List()->currentRow(), i);
+        // The MAC the row starts with is the MAC of the unit whose record is loaded.
+        EXPECT_TRUE(text.contains("[" + Find<QLineEdit>("macAddress")->text() + "]", Qt::CaseInsensitive))
+            << text.toStdString();
+    }
+}
+
+// Text outside 8-bit characters is refused as it is typed, with a tip; what
+// the fields then show is exactly what the unit receives.
+TEST_F(UnitFinderDlgTest, OnlyEightBitTextIsTakenAndSent)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    Click("advancedButton");
+    auto typeInto = [&](QWidget* w, const QString& text) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        Type(text);
+    };
+    auto* file = Find<QLineEdit>("tftpFile");
+    typeInto(file, QString::fromUtf8("fïlé€ł.bin"));
+    EXPECT_EQ(file->text(), QString::fromUtf8("fïlé.bin"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), Latin1Validator::RefusalText(QString::fromUtf8("ł")));
+
+    typeInto(Find<QComboBox>("baudrate"), QString::fromUtf8("96€00"));
+    typeInto(Find<QComboBox>("trapMode"), QString::fromUtf8("Ha€lt"));
+    QApplication::clipboard()->setText(QString::fromUtf8("Uart 1 ✓"));
+    typeInto(Find<QComboBox>("monitorPort"), "Uart 1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);  // refused whole
+    EXPECT_EQ(Find<QComboBox>("baudrate")->currentText(), "9600");
+    EXPECT_EQ(Find<QComboBox>("trapMode")->currentText(), "Halt");
+    EXPECT_EQ(Find<QComboBox>("monitorPort")->currentText(), "Uart 1");
+
+    Click("setButton");
+    const auto set = CapturedSet(unit, 1);
+    ASSERT_EQ(set.size(), 153u);
+    EXPECT_EQ(std::string(set.begin() + 32, set.begin() + 40), "f\xEFl\xE9.bin");
+    EXPECT_EQ(set[40], 0);
+    EXPECT_EQ((set[25] << 24 | set[26] << 16 | set[27] << 8 | set[28]), 9600);
+    EXPECT_EQ(set[31], 1) << "Halt";
+    EXPECT_EQ(set[118], 1) << "Uart 1";
+}
+
+// Every text of the dialog is whole, in both views, here and with
+// QT_SCALE_FACTOR=2 (see CMakeLists.txt).
+TEST_F(UnitFinderDlgTest, TextsFit)
+{
+    Open();
+    Deliver(Reply({255, 255, 255, 255}, 0xFF, "x"), "10.0.0.2");  // the widest addresses
+    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "basic view";
+    Click("advancedButton");
+    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "advanced view";
 }
 
 }  // namespace
