@@ -52,8 +52,10 @@ TEST(RecordFormat, Lines)
         {"tick period 0", example, -1, false, 0, 0, 0, "7,1,0,2,1,3,200,0"},
         {"newer than the snapshot dates ~49.7 days back", RecordBytes(2, 7, 1000, 0, 0, {}), -1, true, 1, 0, Noon,
          "7,1,1000,01/24/2024 18:57:13,0,0"},
-        {"no snapshot yet: end of 1899", RecordBytes(2, 7, 0, 0, 0, {}), -1, true, 1, 21600000, 0,
-         "7,1,0,12/29/1899 18:00:00,0,0"},
+        {"no snapshot yet: end of 1899, whole days back and the time forward", RecordBytes(2, 7, 0, 0, 0, {}), -1,
+         true, 1, 108000000, 0, "7,1,0,12/29/1899 06:00:00,0,0"},
+        {"under a day before day zero is still day zero", RecordBytes(2, 7, 0, 0, 0, {}), -1, true, 1, 21600000, 0,
+         "7,1,0,12/30/1899 06:00:00,0,0"},
         {"data past the reply are empty fields", example, 11, false, 1, 0, 0, "7,1,1000,2,1,3,,"},
         {"header cut short", example, 6, false, 1, 0, 0, "7,1,1000,0,0"},
     };
