@@ -26,14 +26,14 @@
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/date_time_qt.h"
-#include "logger/window/logic/live_monitor.h"
 #include "logger/window/log_view.h"
 #include "logger/window/logger_application.h"
+#include "logger/window/logic/live_monitor.h"
 #include "logger/window/logic/record_read.h"
-#include "logger/window/spin_edit.h"
 #include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/time_search.h"
 #include "logger/window/logic/window_state.h"
+#include "logger/window/spin_edit.h"
 
 namespace {
 
