@@ -18,7 +18,7 @@ enum class FaultMode {
 
 struct FaultPlan {
     FaultMode mode = FaultMode::None;
-    int firstRequest = 1;  // the first request (1 = first on a connection) that gets the fault
+    int firstRequest = 1;  // the first request that gets the fault (1 = the unit's first, over all connections)
     int count = 0;         // how many requests get it; 0 = all from firstRequest on
     int delayMs = 1500;
     int splitParts = 3;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -35,13 +36,21 @@ int main(int argc, char** argv)
 
     TunnelServer server(o.log, o.name, o.faults);
     if (!o.scriptPath.empty()) {
+        // A folder opens like a file and reads as nothing: it would pass for
+        // an empty log.
+        std::error_code folderCheck;
         std::ifstream file(o.scriptPath);
-        if (!file) {
-            std::fprintf(stderr, "unitsim: cannot read script %s\n", o.scriptPath.c_str());
+        if (!file || std::filesystem::is_directory(o.scriptPath, folderCheck)) {
+            std::fprintf(stderr, "unitsim: cannot read script %s%s\n", o.scriptPath.c_str(),
+                         file ? ": it is a folder" : "");
             return 1;
         }
         std::stringstream text;
         text << file.rdbuf();
+        if (file.bad()) {
+            std::fprintf(stderr, "unitsim: cannot read script %s\n", o.scriptPath.c_str());
+            return 1;
+        }
         const ScriptResult script = ParseRecordScript(text.str());
         if (!script.error.empty()) {
             std::fprintf(stderr, "unitsim: %s: %s\n", o.scriptPath.c_str(), script.error.c_str());

@@ -1,7 +1,7 @@
 #include "unitsim/tunnel_server.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,12 +50,15 @@ void SendAll(int fd, const std::uint8_t* bytes, std::size_t length)
 struct TunnelServer::Client {
     int fd = -1;
     std::vector<std::uint8_t> bytes;
-    int requests = 0;
+    int requestNumber = 0;  // of the request being answered, counted over all connections
 };
 
 TunnelServer::TunnelServer(const UnitLogSettings& settings, std::string name, FaultPlan faults)
     : log_(settings), name_(std::move(name)), faults_(faults), startNs_(MonotonicNs())
 {
+    // Garbage differs from run to run, so no one run's bytes stand for all.
+    std::random_device entropy;
+    randomState_ = (std::uint64_t(entropy()) << 32 | entropy()) | 1;
 }
 
 TunnelServer::~TunnelServer()
@@ -178,8 +182,10 @@ bool TunnelServer::HandleReadable(Client& client)
             break;
         std::vector<std::uint8_t> frame(client.bytes.begin(), client.bytes.begin() + long(6 + length));
         client.bytes.erase(client.bytes.begin(), client.bytes.begin() + long(6 + length));
-        ++client.requests;
-        if (faults_.Applies(client.requests) && faults_.mode == FaultMode::Close)
+        // Requests are counted over the unit's whole life, so a fault planned
+        // for the fifth request comes once, whichever connection brings it.
+        client.requestNumber = ++served_;
+        if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Close)
             return false;
         Answer(client, frame.data(), frame.size());
     }
@@ -220,7 +226,7 @@ void TunnelServer::Answer(Client& client, const std::uint8_t* frame, std::size_t
     }
 
     const FaultPlan& faults = faults_;
-    if (!faults.Applies(client.requests)) {
+    if (!faults.Applies(client.requestNumber)) {
         SendAll(client.fd, reply.data(), reply.size());
         return;
     }

@@ -63,5 +63,6 @@ private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     int port_ = 0;
     std::uint64_t startNs_ = 0;
-    std::uint64_t randomState_ = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t randomState_ = 1;  // the garbage fault's generator, seeded per run
+    int served_ = 0;  // requests served so far, on the serving thread only
 };

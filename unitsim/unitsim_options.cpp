@@ -43,8 +43,10 @@ Options:
                            split      the reply in --split-parts sends (default 3),
                                       --split-pause-ms apart (default 100)
                            overlong   a payload length byte 10 more than the bytes sent
-                           garbage    16 random bytes instead of the reply
-  --fault-first N        first request on a connection that gets the fault (default 1)
+                           garbage    16 random bytes instead of the reply, new
+                                      ones every run
+  --fault-first N        first request that gets the fault, counted over all
+                         connections (default 1)
   --fault-count N        number of requests that get it (default 0: all from the first on)
   --delay-ms N, --split-parts N, --split-pause-ms N   as above
   --trace                print every request received on stdout

@@ -1,9 +1,12 @@
 #include "logger/cli/cli_options.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
+
+#include "common/date_time_value.h"
 
 const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] ADDRESS COMMAND [ARGS]
   identify            print the unit's name
@@ -22,6 +25,17 @@ Options:
 Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
 130 a read stopped with Ctrl-C.
 )";
+
+std::string ShownArgument(const std::string& text)
+{
+    constexpr std::size_t MaxShown = 40;
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        shown += c < 0x20 || c == 0x7F ? '?' : char(c);
+    }
+    return shown + (text.size() > MaxShown ? "...\"" : "\"");
+}
 
 std::optional<int> ParseInt32(const std::string& text)
 {
@@ -71,6 +85,12 @@ ParsedCli ParseCliOptions(int argc, const char* const* argv)
     o.command = positional[1];
     o.args.assign(positional.begin() + 2, positional.end());
 
+    // Everything is checked before anything is sent to the unit.
+    in_addr address{};
+    if (inet_pton(AF_INET, o.address.c_str(), &address) != 1) {
+        parsed.error = ShownArgument(o.address) + " is not a dotted IPv4 address";
+        return parsed;
+    }
     // Arguments each command takes: {min, max}.
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity = {
         {"identify", {0, 0}}, {"status", {0, 0}}, {"read", {2, 2}}, {"last", {1, 1}},
@@ -78,21 +98,36 @@ ParsedCli ParseCliOptions(int argc, const char* const* argv)
     };
     const auto known = arity.find(o.command);
     if (known == arity.end()) {
-        parsed.error = "unknown command " + o.command;
+        parsed.error = "unknown command " + ShownArgument(o.command);
         return parsed;
     }
     if (o.args.size() < known->second.first || o.args.size() > known->second.second) {
         parsed.error = "wrong number of arguments for " + o.command;
         return parsed;
     }
+    const bool numeric = o.command == "read" || o.command == "last" || o.command == "watch";
     for (std::size_t i = 0; i < o.args.size(); ++i) {
-        const bool numeric = o.command == "read" || o.command == "last" || o.command == "watch";
-        if (numeric && !ParseInt32(o.args[i])) {
-            parsed.error = o.command + ": " + o.args[i] + " is not a whole number";
+        const auto number = numeric ? ParseInt32(o.args[i]) : std::nullopt;
+        if (numeric && !number) {
+            parsed.error = o.command + ": " + ShownArgument(o.args[i]) + " is not a whole number";
+            return parsed;
+        }
+        // Every number but read's START is a count or a time, never negative.
+        const bool isStart = o.command == "read" && i == 0;
+        if (numeric && !isStart && *number < 0) {
+            parsed.error = o.command + ": " + o.args[i] + " is negative";
             return parsed;
         }
         if (o.command == "sources" && o.args[i] != "serial" && o.args[i] != "tcp") {
             parsed.error = "sources takes only serial and tcp";
+            return parsed;
+        }
+    }
+    if (o.command == "find") {
+        const std::string when = o.args.size() == 2 ? o.args[0] + " " + o.args[1] : o.args[0];
+        o.findTime = ParseDateTimeValue(when);
+        if (!o.findTime) {
+            parsed.error = "find: " + ShownArgument(when) + " is not a local time YYYY-MM-DD HH:MM:SS";
             return parsed;
         }
     }

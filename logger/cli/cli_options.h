@@ -11,6 +11,7 @@ struct CliOptions {
     std::string address;
     std::string command;
     std::vector<std::string> args;
+    std::optional<double> findTime;  // find's DATETIME as a date-time value
 };
 
 struct ParsedCli {
@@ -21,6 +22,10 @@ struct ParsedCli {
 };
 
 ParsedCli ParseCliOptions(int argc, const char* const* argv);
+
+// An argument as an error message shows it: quoted, control characters as
+// '?', at most 40 characters of it.
+std::string ShownArgument(const std::string& text);
 
 // A decimal signed 32-bit number, the whole text.
 std::optional<int> ParseInt32(const std::string& text);

@@ -71,15 +71,22 @@ int RunRead(std::int32_t start, std::int32_t count, bool withDate)
     sigaction(SIGINT, &action, nullptr);
     CliReadHooks hooks(withDate);
     const ReadOutcome outcome = ReadRecords(hooks, start, count);
+    int status = ExitOk;
     switch (outcome.end) {
     case ReadEnd::StatusFailed: return StatusFailed(outcome.result);
-    case ReadEnd::SourcesOffFailed: return Failed("logging off", outcome.result);
-    case ReadEnd::RecordFailed: return Failed("next record", outcome.result);
-    case ReadEnd::Interrupted: return ExitInterrupted;
+    case ReadEnd::SourcesOffFailed: status = Failed("logging off", outcome.result); break;
+    case ReadEnd::RecordFailed: status = Failed("next record", outcome.result); break;
+    case ReadEnd::Interrupted: status = ExitInterrupted; break;
     case ReadEnd::CountReached:
     case ReadEnd::NoMoreRecords: break;
     }
-    return ExitOk;
+    // A unit left with its logging off records nothing: that is never quiet.
+    if (outcome.restoreResult < 0) {
+        std::fprintf(stderr, "tessard-cli: restoring the logging sources failed: result %d; the unit may not be logging\n",
+                     outcome.restoreResult);
+        status = ExitFailed;
+    }
+    return status;
 }
 
 void PrintStatus(const StatusPanel& panel)
@@ -102,23 +109,27 @@ int RunWatch(int seconds, bool withDate)
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     auto nextTick = Clock::now();
+    bool answering = true;  // in the last tick, the unit answered something
     for (long tick = 0; Clock::now() < end && !interrupted && tick < 2L * seconds + 1; ++tick) {
         std::this_thread::sleep_until(nextTick);
         nextTick += std::chrono::milliseconds(500);
-        RefreshStatusPanel();
-        PollLastCommands(withDate, PrintLine);
+        int result = 0;
+        const bool status = RefreshStatusPanel(&result).has_value();
+        const int polls = PollLastCommands(withDate, PrintLine);
+        if (answering && !status && polls == 0)  // said once each time the unit falls silent
+            std::fprintf(stderr, "tessard-cli: watch: no answer from the unit (status result %d)\n", result);
+        answering = status || polls > 0;
+    }
+    if (!answering) {
+        std::fprintf(stderr, "tessard-cli: watch: the unit stopped answering\n");
+        return ExitFailed;
     }
     return ExitOk;
 }
 
-int RunFind(const std::string& when)
+int RunFind(double chosen)
 {
-    const auto chosen = ParseDateTimeValue(when);
-    if (!chosen) {
-        std::fprintf(stderr, "tessard-cli: find: \"%s\" is not a local time YYYY-MM-DD HH:MM:SS\n", when.c_str());
-        return ExitUsage;
-    }
-    const SearchOutcome outcome = SearchBefore(*chosen);
+    const SearchOutcome outcome = SearchBefore(chosen);
     if (outcome.end == SearchEnd::NoTickPeriod) {
         std::fprintf(stderr, "tessard-cli: find: the unit reports a tick period of 0\n");
         return ExitFailed;
@@ -151,9 +162,9 @@ int RunCommand(const CliOptions& o)
         return RunRead(count, count, o.withDate);
     }
     if (o.command == "watch")
-        return RunWatch(std::max(0, *ParseInt32(a[0])), o.withDate);
+        return RunWatch(*ParseInt32(a[0]), o.withDate);
     if (o.command == "find")
-        return RunFind(a.size() == 2 ? a[0] + " " + a[1] : a[0]);
+        return RunFind(*o.findTime);
     if (o.command == "reset") {
         const int r = SendResetCounters(UnitSocket, CommandBuffer);
         return r < 0 ? Failed("reset", r) : ExitOk;

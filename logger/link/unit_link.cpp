@@ -20,14 +20,14 @@ namespace {
 
 // What the link remembers of a connection between commands. The frames carry
 // no usable transaction identifier and the unit answers in order, so a reply
-// that comes after its command gave up would pass for the next command's.
-// When a command gave up, the next one first waits a while for that reply
-// and throws it away. A wait that sees nothing means the reply is lost, not
-// late: then the next time-out is not waited for again until the unit has
-// answered a command, so a silent unit does not slow every command twice.
+// that comes after its command gave up would pass for the next command's,
+// however late it comes. So a command that gives up ends the connection
+// there and then, and the next command first opens a new one to the same
+// unit under the same socket number: a late reply dies with the old
+// connection.
 struct LinkState {
-    bool replyOwed = false;      // the last command gave up waiting for its reply
-    bool owedReplyLost = false;  // the last such wait saw nothing arrive
+    sockaddr_in peer{};
+    bool reconnect = false;  // the connection was ended after a command gave up
 };
 
 std::map<int, LinkState> states;
@@ -85,24 +85,29 @@ void DiscardWaitingBytes(int socket)
             return;
 }
 
-// Waits up to `limitMs` for the reply an earlier command gave up on, and
-// throws it away. Returns whether anything of it arrived.
-bool AbsorbLateReply(int socket, int limitMs)
+// Ends the connection a command gave up on; the socket number stays taken
+// until the next command connects it anew.
+void GiveUp(int socket, LinkState& state)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-    std::vector<std::uint8_t> bytes;
-    while (WaitFor(socket, POLLIN, deadline) > 0) {
-        std::uint8_t chunk[ReplyBufferSize];
-        const ssize_t n = recv(socket, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;  // closed or failed: the command that follows will tell
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (ExamineReply(bytes.data(), bytes.size()).shape != ReplyShape::Incomplete)
-            break;
-    }
-    return !bytes.empty();
+    shutdown(socket, SHUT_RDWR);
+    state.reconnect = true;
+}
+
+// Connects a new socket to the unit within `limitMs` and puts it in place of
+// the old connection, under the same number.
+bool Reconnect(int socket, LinkState& state, int limitMs)
+{
+    const int fresh = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (fresh < 0)
+        return false;
+    const bool connected = ConnectWithin(fresh, state.peer, limitMs) && dup2(fresh, socket) == socket;
+    close(fresh);
+    if (!connected)
+        return false;
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    state.reconnect = false;
+    return true;
 }
 
 void AskForQuickAck(int socket)
@@ -135,7 +140,7 @@ int UnitConnect(const char* address, int port)
     }
     const int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    states.erase(s);
+    states[s] = LinkState{target, false};
     return s;
 }
 
@@ -158,12 +163,10 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         return LinkErrSend;
 
     LinkState& state = states[socket];
-    if (state.replyOwed) {
-        state.owedReplyLost = !AbsorbLateReply(socket, LateReplyLimitMs);
-        state.replyOwed = false;
-    }
-
     const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    // The new connection comes out of the wait to send.
+    if (state.reconnect && !Reconnect(socket, state, MsLeft(sendDeadline)))
+        return LinkErrSendWait;
     short seen = 0;
     int ready = WaitFor(socket, POLLOUT | POLLIN, sendDeadline, &seen);
     while (ready > 0 && !(seen & POLLOUT)) {
@@ -191,13 +194,10 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     std::size_t received = 0;
     for (;;) {
         const ReplyFrame frameSeen = ExamineReply(reply, received);
-        if (frameSeen.shape == ReplyShape::Exception) {
-            state.owedReplyLost = false;
+        if (frameSeen.shape == ReplyShape::Exception)
             return LinkErrException;
-        }
         if (frameSeen.shape == ReplyShape::Payload) {
             std::memcpy(buffer, reply + ReplyPayloadOffset, frameSeen.payloadLength);
-            state.owedReplyLost = false;
             return int(frameSeen.payloadLength);
         }
         const int readable = WaitFor(socket, POLLIN, replyDeadline);
@@ -217,8 +217,8 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         if (ExamineReply(reply, received).shape == ReplyShape::Incomplete)
             AskForQuickAck(socket);
     }
-    // Nothing whole came in time. The rest may still come: the next command
-    // waits for it first, unless the last such wait found the unit silent.
-    state.replyOwed = !state.owedReplyLost;
+    // Nothing whole came in time. The rest may still come, and must not be
+    // read as the next command's reply.
+    GiveUp(socket, state);
     return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
 }

@@ -16,7 +16,6 @@ constexpr int LinkErrException = -8;   // the unit answered with a Modbus except
 constexpr int DefaultUnitPort = 502;
 constexpr int WaitLimitMs = 1000;        // each of the two waits of a command
 constexpr int ConnectLimitMs = 21'000;   // bound on a connection attempt
-constexpr int LateReplyLimitMs = 1000;   // how long a reply given up on is still awaited
 
 // Connects to `address` (dotted-decimal IPv4 only, no name lookup) on `port`;
 // a port of 0 or less means 502. Returns the socket or LinkErrConnect.
@@ -29,9 +28,10 @@ void UnitDisconnect(int& socket);
 // waits for the reply. On success returns the reply payload length m and the
 // first m bytes of `buffer` (256 bytes) hold the payload; the rest is left
 // alone. On failure returns a negative code and leaves `buffer` unchanged.
-// A reply split over several segments is completed within the wait. After a
-// command gave up waiting, the next one first waits up to LateReplyLimitMs
-// for that reply and throws it away, so a late reply never passes for
-// another command's.
+// A reply split over several segments is completed within the wait. A
+// command that gives up waiting ends the connection; the next command opens
+// a new one to the same unit, under the same socket number, within its wait
+// to send (LinkErrSendWait when it cannot). So a late reply, however late,
+// never passes for another command's.
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer);

@@ -104,7 +104,6 @@ TEST(TessardCli, FindReportsTheLabelText)
     EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-14)}).out, "Not found\n");
     EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-30)}).out, "Too far back\n");
     EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(3600)}).out, "Can't go to future\n");
-    EXPECT_EQ(Cli(unit.Port(), {"find", "yesterday"}).exitCode, 2);
 }
 
 TEST(TessardCli, CtrlCStopsAReadAndRestoresTheSources)
@@ -135,10 +134,97 @@ TEST(TessardCli, FailuresAndUsage)
     EXPECT_EQ(unreachable.exitCode, 1);
     EXPECT_NE(unreachable.err.find("connect"), std::string::npos);
 
-    for (std::vector<std::string> args : {std::vector<std::string>{"read", "1"}, {"frobnicate"}, {"last", "x"},
-                                          {"sources", "usb"}})
-        EXPECT_EQ(Cli(unit.Port(), args).exitCode, 2) << args[0];
     EXPECT_EQ(RunProgram({"tessard-cli", "--version"}).exitCode, 0);
+}
+
+// Usage errors are found before anything goes to the unit.
+TEST(TessardCli, UsageErrorsSendNothing)
+{
+    UnitsimProcess unit({"--trace"});
+    const std::string longText(300, 'x');
+    const struct {
+        std::vector<std::string> args;  // after the program's name
+        std::string says;
+    } rows[] = {
+        {{"127.0.0.1", "read", "1"}, "wrong number of arguments"},
+        {{"127.0.0.1", "frobnicate"}, "unknown command"},
+        {{"127.0.0.1", "last", "x"}, "not a whole number"},
+        {{"127.0.0.1", "last", "-5"}, "negative"},
+        {{"127.0.0.1", "read", "1", "-5"}, "negative"},
+        {{"127.0.0.1", "watch", "-1"}, "negative"},
+        {{"127.0.0.1", "sources", "usb"}, "serial and tcp"},
+        {{"1.2.3", "status"}, "\"1.2.3\" is not a dotted IPv4 address"},
+        {{"999.1.1.1", "status"}, "is not a dotted IPv4 address"},
+        {{"unit.local", "status"}, "is not a dotted IPv4 address"},
+        {{"127.0.0.1", "find", "2024-02-30", "10:00:00"}, "is not a local time"},
+        {{"127.0.0.1", "find", longText}, "\"" + std::string(40, 'x') + "...\""},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(unit.Port())};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const ProcessResult r = RunProgram(argv);
+        EXPECT_EQ(r.exitCode, 2) << row.args[1];
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(longText), std::string::npos) << "a long argument is not echoed whole";
+    }
+    unit.Program().ReadAvailable(200);
+    EXPECT_EQ(unit.Program().Output().find("request unit="), std::string::npos) << "nothing reached the unit";
+}
+
+// A unit that answers late, loses a reply or falls silent: what tessard-cli
+// prints, its exit status, and the unit's logging sources afterwards.
+TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
+{
+    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_fault_script.csv";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("2,1,1,90000,,\n2,2,1,95000,,\n2,7,1,99000,3 200,0\n", f);
+    std::fclose(f);
+    const std::vector<std::string> unitOptions = {"--rate", "0", "--tick-period", "1", "--start-ticks", "100000",
+                                                  "--mark-ticks", "80000", "--sources", "3", "--script", script};
+    // Requests: identify (1) and the status refresh (2) of every connect, then
+    // the command's own: for a read its status (3), logging off (4), the read
+    // pointer (5) and the records; for find its status (3) and the find (4).
+    const struct {
+        const char* what;
+        std::vector<std::string> fault;
+        std::vector<std::string> command;
+        int exitCode;
+        std::string out;  // a regular expression for the whole output
+        const char* err;  // a part of stderr, or "" for none
+        int sourcesAfter; // -1: not asked (the fault lasts)
+    } rows[] = {
+        {"a reply 2.5 s late during watch", {"--fault", "delay", "--delay-ms", "2500", "--fault-first", "5", "--fault-count", "1"},
+         {"watch", "4"}, 0, "7,1,99000,2,1,3,200,0\n", "", 3},
+        {"the reply to logging off lost", {"--fault", "silent", "--fault-first", "4", "--fault-count", "1"},
+         {"last", "2"}, 1, "", "logging off failed: result -5", 3},
+        {"the connection closed at logging off", {"--fault", "close", "--fault-first", "4", "--fault-count", "1"},
+         {"last", "2"}, 1, "", "restoring the logging sources failed", 3},
+        {"the search's status refused", {"--fault", "exception", "--fault-first", "3", "--fault-count", "1"},
+         {"find", "-3"}, 0, "Found 2\n", "", 3},
+        {"a moment before the clock started", {}, {"find", "-3600"}, 0, "Too far back\n", "", 3},
+        {"a unit falling silent during watch", {"--fault", "close", "--fault-first", "3"}, {"watch", "2"}, 1, "",
+         "the unit stopped answering", -1},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> options = unitOptions;
+        options.insert(options.end(), row.fault.begin(), row.fault.end());
+        UnitsimProcess unit(options);
+        std::vector<std::string> command = row.command;
+        if (command[0] == "find")  // seconds back from now, as a local time
+            command[1] = LocalTime(std::stoi(command[1]));
+        const ProcessResult r = Cli(unit.Port(), command);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(row.out))) << row.what << ":\n" << r.out;
+        if (*row.err)
+            EXPECT_NE(r.err.find(row.err), std::string::npos) << row.what << ": " << r.err;
+        if (row.sourcesAfter >= 0) {
+            const std::string status = Cli(unit.Port(), {"status"}).out;
+            EXPECT_NE(status.find(row.sourcesAfter == 3 ? "Log serial: 1\nLog TCP: 1" : "Log serial: 0\nLog TCP: 0"),
+                      std::string::npos)
+                << row.what << ":\n" << status;
+        }
+    }
 }
 
 TEST(TessardCli, WatchShowsCommandsAsTheyChange)
@@ -204,6 +290,14 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
     }
     unsetenv("LOCPATH");
     setenv("LC_ALL", "C", 1);
+}
+
+// unitsim refuses what would not make the unit the user asked for.
+TEST(Unitsim, RefusesAFolderAsItsScript)
+{
+    const ProcessResult r = RunProgram({"unitsim", "--port", "0", "--script", "/tmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
 }
 
 }  // namespace

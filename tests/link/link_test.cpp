@@ -167,27 +167,63 @@ TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
 }
 
-TEST_F(LinkTest, ALostReplyCostsOneWaitNotTheConnection)
+TEST_F(LinkTest, ALostReplyCostsOneWait)
 {
     StartUnit(Quiet(), {}, Fault(FaultMode::Silent, 2, 1));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+    const int socketNumber = UnitSocket;
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << i;
+    EXPECT_EQ(UnitSocket, socketNumber) << "a new connection under the same socket number";
 }
 
 TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)
 {
-    // Requests 2 and 3 are answered 1.5 s after they are taken up.
-    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 2, 2, 1500));
+    // Requests 2 and 3 are answered 1.3 s after they are taken up; the unit
+    // takes up one request at a time.
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 2, 2, 1300));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), LinkErrReplyWait) << "not the status reply";
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << "not the identify reply";
+}
+
+// However late a reply comes, no command takes it for its own: every reply a
+// command gets is of its own kind (identify 8 bytes, status a status block).
+TEST_F(LinkTest, AReplyLaterThanBothWaitsIsNeverTakenForAnother)
+{
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 5, 1, 2500));
+    Connect();
+    Buffer buffer{};
+    int failures = 0;
+    for (int i = 0; i < 10; ++i) {
+        const bool identify = i % 2 == 0;
+        const int r = identify ? SendIdentify(UnitSocket, buffer.data()) : SendStatus(UnitSocket, buffer.data());
+        if (r < 0) {
+            ++failures;
+            continue;
+        }
+        EXPECT_EQ(r, identify ? 8 : StatusBlockLength) << "command " << i + 1;
+    }
+    EXPECT_GE(failures, 1);
+    EXPECT_LE(failures, 2) << "the unit answers again once the late reply is out";
+}
+
+TEST_F(LinkTest, AUnitGoneAfterATimeOutFailsTheNextCommandsAtOnce)
+{
+    StartUnit(Quiet(), {}, Fault(FaultMode::Silent, 1, 1));
+    Connect();
+    Buffer buffer = Pattern();
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
+    unit->Stop();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrSendWait) << "no new connection: " << i;
+    EXPECT_EQ(buffer, Pattern());
 }
 
 TEST_F(LinkTest, LinkRecoversAfterGarbageAndBrokenReplies)

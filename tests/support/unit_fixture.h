@@ -35,6 +35,8 @@ inline void ResetLoggerState()
     SnapshotTime = 0;
     SnapshotTicks = 0;
     SnapshotMarkTicks = 0;
+    LastStatusTicks = 0;
+    LastStatusMarkTicks = 0;
 }
 
 class UnitFixture : public ::testing::Test {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "logger/link/reply_frame.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
@@ -22,6 +28,40 @@ TEST_F(TunnelServerTest, KeepsOnlyTheNewestRequests)
     };
     EXPECT_EQ(index(kept.front()), 10u) << "the oldest ten are gone";
     EXPECT_EQ(index(kept.back()), sent - 1) << "the newest is last";
+}
+
+// The garbage fault's bytes differ from one run of the unit to the next.
+TEST(TunnelServerGarbage, DiffersFromRunToRun)
+{
+    auto garbage = [] {
+        FaultPlan faults;
+        faults.mode = FaultMode::Garbage;
+        TunnelServer unit(UnitLogSettings{}, "SIM-UNIT", faults);
+        std::string error;
+        EXPECT_TRUE(unit.Start("127.0.0.1", 0, &error)) << error;
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(std::uint16_t(unit.Port()));
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        std::uint8_t payload[1] = {QueryStatus};
+        std::uint8_t frame[RequestFrameSize];
+        const int length = BuildRequestFrame(LogUnitId, LogQueryCommand, 1, payload, frame);
+        EXPECT_EQ(send(s, frame, std::size_t(length), 0), length);
+        std::vector<std::uint8_t> bytes(16);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = recv(s, bytes.data() + got, bytes.size() - got, 0);
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        close(s);
+        unit.Stop();
+        return bytes;
+    };
+    EXPECT_NE(garbage(), garbage());
 }
 
 }  // namespace

@@ -146,17 +146,43 @@ TEST_F(RecordReadTest, DroppedConnectionEndsTheRead)
     EXPECT_EQ(UnitSources(), 0) << "the restore could not be sent";
 }
 
-TEST_F(RecordReadTest, EarlyFailuresSendNothingMore)
+TEST_F(RecordReadTest, AFailedStatusSendsNothingMore)
 {
     EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::StatusFailed) << "not connected";
     EXPECT_TRUE(hooks.lines.empty());
+}
 
-    StartUnit(Quiet(), {Record(2, 9, 1)}, Fault(FaultMode::Exception, 2, 1));  // logging off fails
-    Connect();
-    EXPECT_EQ(ReadRecords(hooks, 1, 1).end, ReadEnd::SourcesOffFailed);
-    EXPECT_GT(SnapshotTime, 0) << "the PC clock is read after the command, whatever its outcome";
-    EXPECT_TRUE(hooks.lines.empty());
-    EXPECT_EQ(unit->Requests().size(), 2u) << "nothing after the failed logging off";
+// However switching logging off fails, the sources go back: the unit may
+// have switched off with only its reply lost. A restore that fails too is
+// reported.
+TEST_F(RecordReadTest, AFailedLoggingOffIsRestoredAllTheSame)
+{
+    const struct {
+        const char* what;
+        FaultPlan faults;
+        int sourcesAfter;
+        bool restoreFails;
+    } rows[] = {
+        {"refused with an exception", Fault(FaultMode::Exception, 2, 1), 3, false},
+        {"switched off, reply lost", Fault(FaultMode::Silent, 2, 1), 3, false},
+        {"both replies lost: the restore is reported as failed", Fault(FaultMode::Silent, 2, 2), 3, true},
+    };
+    for (const auto& row : rows) {
+        hooks.lines.clear();
+        StartUnit(Quiet(), {Record(2, 9, 1)}, row.faults);
+        Connect();
+        const ReadOutcome out = ReadRecords(hooks, 1, 1);
+        EXPECT_EQ(out.end, ReadEnd::SourcesOffFailed) << row.what;
+        EXPECT_EQ(out.restoreResult < 0, row.restoreFails) << row.what;
+        EXPECT_GT(SnapshotTime, 0) << "the PC clock is read after the command, whatever its outcome";
+        EXPECT_TRUE(hooks.lines.empty()) << row.what;
+        const auto requests = unit->Requests();
+        ASSERT_EQ(requests.size(), 3u) << row.what << ": status, logging off, restore";
+        EXPECT_EQ(requests[2].payload, (std::vector<std::uint8_t>{ControlSetSources, 3})) << row.what;
+        EXPECT_EQ(UnitSources(), row.sourcesAfter) << row.what;
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+    }
 }
 
 TEST_F(RecordReadTest, SnapshotIsTakenFromTheStatus)

@@ -2,6 +2,7 @@
 
 #include "logger/window/logic/time_search.h"
 #include "common/date_time_value.h"
+#include "logger/window/logic/status_panel.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
@@ -26,6 +27,34 @@ TEST(TimeSearchPlan, Refusals)
     const SearchOutcome noPeriod = PlanSearch(Snapshot - OneMinute, Snapshot, 100'000, 0, 0);
     EXPECT_EQ(noPeriod.end, SearchEnd::NoTickPeriod);
     EXPECT_EQ(noPeriod.label, "");
+}
+
+// The records lie between the unit's last reset and now, a span its clock
+// measures even across a wrap of its 32-bit milliseconds.
+TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
+{
+    const double second = 1.0 / 86400;
+    const struct {
+        const char* what;
+        double back;  // seconds before the snapshot
+        std::uint32_t ticks, period, markTicks;
+        const char* label;
+        std::uint32_t targetTicks;
+    } rows[] = {
+        {"an hour before a clock that has run 1,000 s", 3600, 1000, 1000, 0, "Too far back", 0},
+        {"within the 1,000 s", 600, 1000, 1000, 0, "", 400},
+        {"just after the reset", 10, 100'000, 10, 99'000, "", 99'000},
+        {"just before the reset", 10.02, 100'000, 10, 99'000, "Too far back", 0},
+        {"after a reset just before the clock wrapped", 0.2, 500, 1, 4'294'966'000u, "", 300},
+        {"before that reset", 1.9, 500, 1, 4'294'966'000u, "Too far back", 0},
+        {"more than 2^32 ms back", 50 * 86400.0, 4'000'000'000u, 1, 0, "Too far back", 0},
+    };
+    for (const auto& row : rows) {
+        const SearchOutcome out = PlanSearch(Snapshot - row.back * second, Snapshot, row.ticks, row.period, row.markTicks);
+        EXPECT_EQ(out.label, row.label) << row.what;
+        if (out.end == SearchEnd::FindFailed)
+            EXPECT_NEAR(double(out.targetTicks), double(row.targetTicks), 1) << row.what;
+    }
 }
 
 TEST(TimeSearchPlan, ElapsedWrapsAfterAbout50Days)
@@ -58,14 +87,29 @@ TEST_F(TimeSearchTest, FindsTheRecordBeforeTheMoment)
     EXPECT_EQ(SearchBefore(DateTimeNow() - 5 * second).label, "Too far back");
 }
 
-TEST_F(TimeSearchTest, WithoutAUnitTheSnapshotKeepsItsTicks)
+TEST_F(TimeSearchTest, WithoutAnyStatusNoFindIsSent)
 {
-    SnapshotTicks = 77;
-    TickPeriod = 0;
     const SearchOutcome out = SearchBefore(DateTimeNow() - OneMinute);
     EXPECT_EQ(out.end, SearchEnd::NoTickPeriod);
-    EXPECT_EQ(SnapshotTicks, 77u);
     EXPECT_GT(SnapshotTime, 0);
+}
+
+// A search whose own status fails goes on with the last status received, the
+// connect's refresh here, not with the zeros of a program just started.
+TEST_F(TimeSearchTest, AFailedStatusFallsBackOnTheLastOne)
+{
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 1;
+    settings.startTicks = 1'000'000;
+    settings.markTicks = 997'000;
+    StartUnit(settings, {Record(2, 1, 998'000), Record(2, 2, 999'000), Record(2, 3, 999'500)},
+              Fault(FaultMode::Exception, 2, 1));  // the search's status
+    Connect();
+    ASSERT_TRUE(RefreshStatusPanel()) << "the connect's refresh";
+    const double second = 1.0 / 86400;
+    const SearchOutcome found = SearchBefore(DateTimeNow() - 0.8 * second);
+    EXPECT_EQ(found.label, "Found 2");
+    EXPECT_EQ(SnapshotMarkTicks, 997'000u);
 }
 
 }  // namespace

@@ -556,10 +556,14 @@ TEST_F(MainFormTest, PickerModesEditAnyDay)
         EXPECT_EQ(picker->dateTime(), row.expected) << "back in time mode the value stays: " << row.what;
         const QDateTime clicked = QDateTime::currentDateTime();
         Click("dtBtn");
+        if (row.expected.daysTo(clicked) > 46) {  // before the unit's clock started
+            EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "Too far back") << row.what;
+            continue;
+        }
         std::uint64_t unitTicks = 0;
         unit.WithLog([&](UnitLog& log, std::uint64_t now) { unitTicks = log.CpuTicks(now); });
-        // The unit's clock in ms less the time back, modulo 2^32, in ticks of 10 ms.
-        const auto elapsed = std::uint32_t(std::uint64_t(row.expected.msecsTo(clicked)));
+        // The unit's clock in ms less the time back, in ticks of 10 ms.
+        const auto elapsed = std::uint32_t(row.expected.msecsTo(clicked));
         const std::uint32_t expected = (std::uint32_t(unitTicks * 10) - elapsed) / 10;
         const auto sent = lastFindOperand();
         ASSERT_TRUE(sent) << row.what;

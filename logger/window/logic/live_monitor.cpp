@@ -6,15 +6,18 @@
 #include "logger/window/logic/record_format.h"
 #include "logger/window/logic/window_state.h"
 
-void PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine)
+int PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine)
 {
     std::uint8_t buffer[CommandBufferSize] = {};
+    int answered = 0;
     for (int poll = 0; poll < LivePollsPerTick; ++poll) {
         const int r = SendLastCommand(UnitSocket, buffer);
+        answered += r >= 0;
         if (r <= 0)
             continue;
         if (std::memcmp(buffer, LastCommandCopy, std::size_t(r)) != 0)
             appendLine(FormatRecord(buffer, r, withDate, TickPeriod, SnapshotTicks, SnapshotTime));
         std::memcpy(LastCommandCopy, buffer, sizeof buffer);
     }
+    return answered;
 }

@@ -1,10 +1,12 @@
 #include "logger/window/logic/record_read.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"
 #include "logger/window/logic/record_format.h"
+#include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/window_state.h"
 
 std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
@@ -48,7 +50,7 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
 ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count)
 {
     int statusResult = 0;
-    const auto status = ReadStatus(UnitSocket, &statusResult);
+    const auto status = ReadUnitStatus(&statusResult);
     if (!status)
         return {ReadEnd::StatusFailed, statusResult};
     const std::uint8_t savedSources = status->logSources;
@@ -56,13 +58,17 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
 
     const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
     SnapshotTime = DateTimeNow();
-    if (offResult < 0)
-        return {ReadEnd::SourcesOffFailed, offResult};
+    if (offResult < 0) {
+        // Only the reply may have been lost, with the unit's logging off all
+        // the same: the sources go back whatever the answer was.
+        const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
+        return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0)};
+    }
 
     SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
-    const ReadOutcome outcome = ReadLoop(hooks, count);
-    SendSetSources(UnitSocket, CommandBuffer, savedSources);
+    ReadOutcome outcome = ReadLoop(hooks, count);
+    outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
     return outcome;
 }

@@ -21,7 +21,7 @@ public:
 
 enum class ReadEnd {
     StatusFailed,      // nothing was sent after the status
-    SourcesOffFailed,  // logging could not be switched off; nothing restored
+    SourcesOffFailed,  // switching logging off failed; the sources were restored all the same
     CountReached,
     NoMoreRecords,
     Interrupted,
@@ -30,7 +30,8 @@ enum class ReadEnd {
 
 struct ReadOutcome {
     ReadEnd end = ReadEnd::CountReached;
-    int result = 0;  // the failing command's result code, where one failed
+    int result = 0;         // the failing command's result code, where one failed
+    int restoreResult = 0;  // the restore of the sources; negative: the unit may be left not logging
 };
 
 // Reads `count` records from position `start` (counted back from the newest)

@@ -33,9 +33,19 @@ StatusPanel StatusPanelTexts(const StatusBlock& s)
     return panel;
 }
 
+std::optional<StatusBlock> ReadUnitStatus(int* result)
+{
+    auto status = ReadStatus(UnitSocket, result);
+    if (status) {
+        LastStatusTicks = status->cpuTicks;
+        LastStatusMarkTicks = status->markTicks;
+    }
+    return status;
+}
+
 std::optional<StatusPanel> RefreshStatusPanel(int* result)
 {
-    const auto status = ReadStatus(UnitSocket, result);
+    const auto status = ReadUnitStatus(result);
     if (!status)
         return std::nullopt;
     TickPeriod = status->tickPeriod;

@@ -25,6 +25,11 @@ std::string RecordedTimeText(std::uint32_t markMs, std::uint32_t cpuMs);
 
 StatusPanel StatusPanelTexts(const StatusBlock& status);
 
+// Reads the status through CommandBuffer; a block received becomes the last
+// status (LastStatusTicks, LastStatusMarkTicks). `result`, when given,
+// receives the status command's result.
+std::optional<StatusBlock> ReadUnitStatus(int* result = nullptr);
+
 // Reads the status through CommandBuffer. On success TickPeriod takes the
 // unit's tick period and the panel's texts are returned; on failure nothing
 // changes. `result`, when given, receives the status command's result.

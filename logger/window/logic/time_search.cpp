@@ -4,24 +4,35 @@
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"
+#include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/window_state.h"
 
-std::uint32_t ElapsedMs(double snapshotTime, double chosen)
+std::uint64_t ElapsedMsUnwrapped(double snapshotTime, double chosen)
 {
     const long double ms = (long double)(snapshotTime - chosen) * 24 * 60 * 60 * 1000;
     if (!std::isfinite(double(ms)) || ms < 0 || ms >= 9.0e18L)
         return 0;
-    return std::uint32_t(std::uint64_t(ms));
+    return std::uint64_t(ms);
+}
+
+std::uint32_t ElapsedMs(double snapshotTime, double chosen)
+{
+    return std::uint32_t(ElapsedMsUnwrapped(snapshotTime, chosen));
 }
 
 void TakeSnapshot()
 {
     SnapshotTime = DateTimeNow();
-    if (const auto status = ReadStatus(UnitSocket)) {
+    if (const auto status = ReadUnitStatus()) {
         SnapshotTicks = status->cpuTicks;
         TickPeriod = status->tickPeriod;
         SnapshotMarkTicks = status->markTicks;
+        return;
     }
+    // The last status received stands in, however recent: the connect's
+    // refresh at least, never the zeros of a program just started.
+    SnapshotTicks = LastStatusTicks;
+    SnapshotMarkTicks = LastStatusMarkTicks;
 }
 
 SearchOutcome PlanSearch(double chosen, double snapshotTime, std::uint32_t snapshotTicks,
@@ -33,19 +44,25 @@ SearchOutcome PlanSearch(double chosen, double snapshotTime, std::uint32_t snaps
         out.label = "Can't go to future";
         return out;
     }
-    const std::uint32_t elapsed = ElapsedMs(snapshotTime, chosen);
-    const std::uint32_t target = snapshotTicks * tickPeriod - elapsed;
-    const std::uint32_t markMs = snapshotMarkTicks * tickPeriod;
-    if (markMs > target) {
-        out.end = SearchEnd::TooFarBack;
-        out.label = "Too far back";
-        return out;
-    }
     if (tickPeriod == 0) {
         // No status block yet, or a unit that reports 0: no tick count exists.
         out.end = SearchEnd::NoTickPeriod;
         return out;
     }
+    const std::uint32_t elapsed = ElapsedMs(snapshotTime, chosen);
+    const std::uint32_t nowMs = snapshotTicks * tickPeriod;
+    const std::uint32_t markMs = snapshotMarkTicks * tickPeriod;
+    // The unit's records lie between its last reset and now: a span its clock
+    // measures correctly even across a wrap of the 32-bit milliseconds. A
+    // moment further back than that, before the clock started included, is
+    // too far back, however the target would wrap.
+    const std::uint32_t sinceMark = nowMs - markMs;
+    if (ElapsedMsUnwrapped(snapshotTime, chosen) > sinceMark) {
+        out.end = SearchEnd::TooFarBack;
+        out.label = "Too far back";
+        return out;
+    }
+    const std::uint32_t target = nowMs - elapsed;
     out.end = SearchEnd::FindFailed;
     out.targetTicks = target / tickPeriod;
     return out;

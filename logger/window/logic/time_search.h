@@ -10,10 +10,13 @@
 // Whole milliseconds from `chosen` back to `snapshotTime` (both date-time
 // values, chosen not later), truncated and taken modulo 2^32.
 std::uint32_t ElapsedMs(double snapshotTime, double chosen);
+// The same, not wrapped.
+std::uint64_t ElapsedMsUnwrapped(double snapshotTime, double chosen);
 
 // Renews SnapshotTime from the PC clock, then reads the status; when it
 // succeeds, SnapshotTicks, TickPeriod and SnapshotMarkTicks take the unit's
-// values, otherwise they keep theirs.
+// values, otherwise those of the last status received (TickPeriod is already
+// that status's).
 void TakeSnapshot();
 
 enum class SearchEnd {

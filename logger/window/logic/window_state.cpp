@@ -5,3 +5,5 @@ std::uint32_t TickPeriod = 0;
 double SnapshotTime = 0;
 std::uint32_t SnapshotTicks = 0;
 std::uint32_t SnapshotMarkTicks = 0;
+std::uint32_t LastStatusTicks = 0;
+std::uint32_t LastStatusMarkTicks = 0;

@@ -10,3 +10,8 @@ extern std::uint32_t TickPeriod;        // milliseconds per unit CPU tick, from 
 extern double SnapshotTime;             // PC clock (date-time value) paired with SnapshotTicks
 extern std::uint32_t SnapshotTicks;     // the unit's cpuTicks at SnapshotTime
 extern std::uint32_t SnapshotMarkTicks; // the unit's markTicks at SnapshotTime
+// The unit's clock and mark in the last status block received, whichever
+// command asked for it (connect, refresh, read or search): a search whose own
+// status fails goes on with these.
+extern std::uint32_t LastStatusTicks;
+extern std::uint32_t LastStatusMarkTicks;
