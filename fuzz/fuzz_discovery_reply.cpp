@@ -1,8 +1,11 @@
-// Any datagram of up to 1024 bytes as received by the finder: read as a
-// reply, its record's fields read and written, and sent back as a request.
+// Any datagram of up to 1024 bytes as received by the finder, handled as the
+// dialog handles a reply: relayed, read as a reply, its entry text made, its
+// fields shown and written back from what is shown, and sent as a set
+// request.
 
 #include <cstdint>
 
+#include "finder/dialog/settings_conversions.h"
 #include "finder/discovery/discovery_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -15,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reply)
         return 0;
     UnitConfig& record = reply->record;
-    (void)record.TftpFile();
-    (void)record.Tail();
-    (void)record.MacAddress();
+    (void)FormatUnitEntry(record, sender, reply->description);
+    (void)WebpageUrl(record, sender);
     record.ClearTftpFileEnd();
-    record.SetTftpFile(reply->description);
-    record.SetBaudrate(record.Baudrate());
-    record.SetDns(record.IpAddress());
+    SettingsFields fields = RecordToFields(record);
+    fields.m_strTftpFile += reply->description;
+    FieldsToRecord(fields, record);
+    (void)record.Tail();
     const Datagram request = SetRequest(record);
     if (request.size() != RecordOffset + record.Length())
         __builtin_trap();

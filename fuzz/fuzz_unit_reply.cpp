@@ -1,8 +1,11 @@
-// Any bytes as a reply from a unit: the frame judgement, then the payload read
-// as every reply layout the logger decodes, and formatted as a record line.
+// Any bytes as a reply from a unit: the frame judgement, then the payload,
+// in a heap block of exactly its own size, read as every reply layout the
+// logger decodes and formatted as a record line. A read past the payload is
+// a read past the block, which the sanitizer reports.
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "logger/link/command_set.h"
 #include "logger/link/reply_frame.h"
@@ -14,20 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReplyFrame frame = ExamineReply(data, size);
     if (frame.shape != ReplyShape::Payload)
         return 0;
-    // As in the link: the payload lands at the start of a 256-byte buffer
-    // that still holds older bytes behind it.
-    std::uint8_t buffer[CommandBufferSize];
-    std::memset(buffer, 0xA5, sizeof buffer);
-    std::memcpy(buffer, data + ReplyPayloadOffset, frame.payloadLength);
     const int r = frame.payloadLength;
+    const auto payload = std::make_unique<std::uint8_t[]>(std::size_t(r));
+    std::memcpy(payload.get(), data + ReplyPayloadOffset, std::size_t(r));
 
-    (void)IdentificationText(buffer, r);
-    (void)RecordIndex(buffer, r);
+    (void)IdentificationText(payload.get(), r);
+    (void)RecordIndex(payload.get(), r);
     if (r >= StatusBlockLength)
-        (void)StatusPanelTexts(DecodeStatus(buffer));
+        (void)StatusPanelTexts(DecodeStatus(payload.get()));
+    (void)LogRecordView(payload.get(), r).shown();
     for (const bool withDate : {false, true}) {
-        const std::uint32_t tickPeriod = r > 0 ? buffer[0] : 0;
-        (void)FormatRecord(buffer, r, withDate, tickPeriod, 0x12345678u, 45000.25);
+        const std::uint32_t tickPeriod = r > 0 ? payload[0] : 0;
+        (void)FormatRecord(payload.get(), r, withDate, tickPeriod, 0x12345678u, 45000.25);
     }
     return 0;
 }

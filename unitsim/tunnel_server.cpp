@@ -174,25 +174,37 @@ bool TunnelServer::HandleReadable(Client& client)
     if (n <= 0)
         return n < 0 && errno == EINTR;
     client.bytes.insert(client.bytes.end(), chunk, chunk + n);
-    while (client.bytes.size() >= MbapLength) {
-        const std::size_t length = GetBe16(client.bytes.data() + 4);
-        if (length < 2 || 6 + length > MaxFrame)
-            return false;  // not a Modbus/TCP stream
-        if (client.bytes.size() < 6 + length)
-            break;
-        std::vector<std::uint8_t> frame(client.bytes.begin(), client.bytes.begin() + long(6 + length));
-        client.bytes.erase(client.bytes.begin(), client.bytes.begin() + long(6 + length));
+    for (;;) {
+        std::vector<std::uint8_t> frame;
+        const RequestStream state = TakeRequestFrame(client.bytes, frame);
+        if (state == RequestStream::NotModbus)
+            return false;
+        if (state == RequestStream::NeedMore)
+            return true;
         // Requests are counted over the unit's whole life, so a fault planned
         // for the fifth request comes once, whichever connection brings it.
         client.requestNumber = ++served_;
         if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Close)
             return false;
-        Answer(client, frame.data(), frame.size());
+        Answer(client, ReplyTo(frame.data(), frame.size()));
     }
-    return true;
 }
 
-void TunnelServer::Answer(Client& client, const std::uint8_t* frame, std::size_t length)
+RequestStream TakeRequestFrame(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& frame)
+{
+    if (bytes.size() < MbapLength)
+        return RequestStream::NeedMore;
+    const std::size_t length = GetBe16(bytes.data() + 4);
+    if (length < 2 || 6 + length > MaxFrame)
+        return RequestStream::NotModbus;
+    if (bytes.size() < 6 + length)
+        return RequestStream::NeedMore;
+    frame.assign(bytes.begin(), bytes.begin() + long(6 + length));
+    bytes.erase(bytes.begin(), bytes.begin() + long(6 + length));
+    return RequestStream::Frame;
+}
+
+std::vector<std::uint8_t> TunnelServer::ReplyTo(const std::uint8_t* frame, std::size_t length)
 {
     std::vector<std::uint8_t> reply(9);
     reply[0] = frame[0];  // transaction identifier echoed
@@ -224,7 +236,11 @@ void TunnelServer::Answer(Client& client, const std::uint8_t* frame, std::size_t
         reply[7] = ReadWriteMultiple | 0x80;
         reply[8] = exceptionCode;
     }
+    return reply;
+}
 
+void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
+{
     const FaultPlan& faults = faults_;
     if (!faults.Applies(client.requestNumber)) {
         SendAll(client.fd, reply.data(), reply.size());

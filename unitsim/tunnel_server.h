@@ -21,6 +21,15 @@ struct ReceivedRequest {
     std::vector<std::uint8_t> payload;
 };
 
+enum class RequestStream {
+    NeedMore,   // no whole frame yet
+    Frame,      // a frame was taken off the front
+    NotModbus,  // the bytes cannot be a Modbus/TCP stream
+};
+
+// Takes the first whole Modbus/TCP frame off the front of the bytes a client sent.
+RequestStream TakeRequestFrame(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& frame);
+
 class TunnelServer {
 public:
     TunnelServer(const UnitLogSettings& settings, std::string name, FaultPlan faults = {});
@@ -39,6 +48,9 @@ public:
     // them, so a unit polled for hours keeps a bounded memory.
     std::vector<ReceivedRequest> Requests() const;
     static constexpr std::size_t RequestHistory = 4096;
+    // The reply to one whole request frame, as the unit sends it when no
+    // fault applies; the request takes effect on the log.
+    std::vector<std::uint8_t> ReplyTo(const std::uint8_t* frame, std::size_t length);
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 
@@ -46,7 +58,7 @@ private:
     struct Client;
     void Serve();
     bool HandleReadable(Client& client);
-    void Answer(Client& client, const std::uint8_t* frame, std::size_t length);
+    void Answer(Client& client, std::vector<std::uint8_t> reply);
     std::optional<std::vector<std::uint8_t>> ReplyPayload(std::uint8_t unitId, std::uint8_t command,
                                            const std::vector<std::uint8_t>& payload);
     std::uint64_t NowMs() const;
