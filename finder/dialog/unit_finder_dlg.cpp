@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 #include "common/widgets/text_fit.h"
@@ -26,21 +27,42 @@
 #include "finder/discovery/discovery_format.h"
 
 const char* const CUnitFinderDlg::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
+const char* const CUnitFinderDlg::NoInterfaceText =
+    "No network interface is up with an IPv4 address that can broadcast: nothing was sent.\n"
+    "Connect a network, then press \"Search Again\".";
 
-// One unit in the list: its text, and the copy of its record that it owns.
+// One unit in the list: its text, the copy of its record that it owns, and
+// the interfaces its reply came in by (none when not known).
 class UnitEntry : public QListWidgetItem {
 public:
-    UnitEntry(const QString& text, UnitConfig record, const Ipv4Octets& sender)
+    UnitEntry(const QString& text, UnitConfig record, const Ipv4Octets& sender, unsigned arrival)
         : QListWidgetItem(text), record_(std::make_unique<UnitConfig>(std::move(record))), sender_(sender)
     {
+        if (arrival != 0)
+            interfaces_.push_back(arrival);
     }
     UnitConfig* Record() const { return record_.get(); }
     const Ipv4Octets& Sender() const { return sender_; }
+    const std::vector<unsigned>& Interfaces() const { return interfaces_; }
     void ReleaseRecord() { record_.reset(); }
+
+    // The same reply by another interface (the unit is on a network this
+    // computer reaches twice): one entry, both ways to the unit kept.
+    bool TakeAlsoCameBy(const QString& text, const UnitConfig& record, const Ipv4Octets& sender, unsigned arrival)
+    {
+        if (arrival == 0 || interfaces_.empty() || !record_ || this->text() != text || sender_ != sender ||
+            record_->Bytes() != record.Bytes())
+            return false;
+        if (std::find(interfaces_.begin(), interfaces_.end(), arrival) != interfaces_.end())
+            return false;  // the same way twice: the unit answered twice
+        interfaces_.push_back(arrival);
+        return true;
+    }
 
 private:
     std::unique_ptr<UnitConfig> record_;
     Ipv4Octets sender_;
+    std::vector<unsigned> interfaces_;
 };
 
 namespace {
@@ -327,6 +349,7 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
     if (!reply)
         return;  // not a reply, or one whose record does not fit in it
     const QString text = QString::fromStdString(FormatUnitEntry(reply->record, from, reply->description));
+    const unsigned arrival = m_pSocket ? m_pSocket->ArrivalInterface() : 0;
 
     // Sorted without regard to case; an equal text goes after the ones there.
     int low = 0, high = unitList->count();
@@ -337,12 +360,20 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
         else
             high = middle;
     }
+    for (int i = low - 1; i >= 0 && QString::compare(unitList->item(i)->text(), text, Qt::CaseInsensitive) == 0; --i)
+        if (static_cast<UnitEntry*>(unitList->item(i))->TakeAlsoCameBy(text, reply->record, from, arrival))
+            return;
     const QSignalBlocker quiet(unitList);
-    unitList->insertItem(low, new UnitEntry(text, std::move(reply->record), from));
+    unitList->insertItem(low, new UnitEntry(text, std::move(reply->record), from, arrival));
     if (unitList->count() == 1) {
         unitList->setCurrentRow(0);
         OnSelchangeUnitList();
     }
+}
+
+void CUnitFinderDlg::OnNoBroadcastInterface()
+{
+    Message(NoInterfaceText);
 }
 
 void CUnitFinderDlg::ReleaseRecordCopies()
@@ -402,7 +433,8 @@ void CUnitFinderDlg::OnSet()
     f.m_strMonitorPort = Latin1(m_strMonitorPort);
     f.m_strTrapMode = Latin1(m_strTrapMode);
     FieldsToRecord(f, *entry->Record());
-    m_pSocket->SendConfig(*entry->Record());
+    // Onto the networks where the unit answered, not onto every one.
+    m_pSocket->SendConfig(*entry->Record(), entry->Interfaces());
     OnSearchAgain();
 }
 

@@ -34,6 +34,7 @@ public:
     // DiscoveryOwner
     void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) override;
     void ReleaseRecordCopies() override;
+    void OnNoBroadcastInterface() override;
 
     // Opens a web page; replaceable so the dialog can be driven without a browser.
     std::function<void(const QUrl&)> OpenUrl;
@@ -43,6 +44,7 @@ public:
     bool AdvancedShown() const;
 
     static const char* const SelectUnitText;
+    static const char* const NoInterfaceText;
 
 public slots:
     void OnSearchAgain();

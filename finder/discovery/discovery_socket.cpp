@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "finder/discovery/broadcast_interfaces.h"
 #include "finder/discovery/discovery_format.h"
 #include "finder/discovery/unit_config.h"
 
@@ -56,6 +58,8 @@ CDiscoverySocket::CDiscoverySocket(DiscoveryOwner* owner, std::function<void(con
             failure = std::string("bind: ") + std::strerror(errno);
         else if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0)
             failure = std::string("broadcast: ") + std::strerror(errno);
+        else if (!ReportArrivalInterface(socket_))
+            failure = std::string("arrival interface: ") + std::strerror(errno);
     }
     if (!failure.empty()) {
         if (socket_ >= 0)
@@ -100,16 +104,34 @@ void CDiscoverySocket::Send(const std::uint8_t* bytes, std::size_t count, const 
         ::sendto(socket_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-void CDiscoverySocket::SendSearch()
+void CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only)
 {
-    const Datagram request = SearchRequest();
-    Send(request.data(), request.size(), BroadcastAddress);
+    if (socket_ < 0)
+        return;
+    bool sent = false;
+    for (const BroadcastInterface& out : BroadcastInterfaces()) {
+        if (only && std::find(only->begin(), only->end(), out.index) == only->end())
+            continue;
+        // The outcome is not examined: a lost request is sent again by the user.
+        SendOutOf(socket_, request.data(), request.size(), BroadcastAddress, out.index, out.address);
+        sent = true;
+    }
+    if (!sent && Owner)
+        Owner->OnNoBroadcastInterface();
 }
 
-void CDiscoverySocket::SendConfig(const UnitConfig& record)
+void CDiscoverySocket::SendSearch()
+{
+    Broadcast(SearchRequest(), nullptr);
+}
+
+void CDiscoverySocket::SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces)
 {
     const Datagram request = SetRequest(record);
-    Send(request.data(), request.size(), BroadcastAddress);
+    if (interfaces.empty())
+        Send(request.data(), request.size(), BroadcastAddress);
+    else
+        Broadcast(request, &interfaces);
 }
 
 void CDiscoverySocket::OnReceive()
@@ -133,7 +155,9 @@ void CDiscoverySocket::OnReceive()
     while (!received_.empty() && busy.elapsed() < HandOverSliceMs) {
         const Received next = std::move(received_.front());
         received_.pop_front();
+        arrivalInterface_ = next.interfaceIndex;
         Owner->OnUnitReply(next.bytes.data(), int(next.bytes.size() - 4), next.sender);
+        arrivalInterface_ = 0;
         Drain();
     }
     if (!received_.empty())
@@ -143,23 +167,21 @@ void CDiscoverySocket::OnReceive()
 void CDiscoverySocket::Drain()
 {
     for (int i = 0; i < DatagramsPerNotification && received_.size() < MaxWaitingDatagrams; ++i) {
-        std::uint8_t buffer[2048];
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        // MSG_TRUNC makes the receive tell the datagram's real size, so one
-        // over the limit is dropped whole instead of being cut.
-        const ssize_t n = ::recvfrom(socket_, buffer, ReceiveLimit, MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&sender), &senderSize);
-        if (n < 0) {
+        std::uint8_t buffer[ReceiveLimit + 4];
+        ReceivedDatagram datagram;
+        if (!ReceiveFrom(socket_, buffer, ReceiveLimit, datagram)) {
             if (errno == EINTR)
                 continue;
             return;  // nothing more waiting, or a receive error
         }
-        if (n == 0 || std::size_t(n) > ReceiveLimit || sender.sin_family != AF_INET)
+        // One over the limit is dropped whole instead of being cut.
+        const std::size_t n = datagram.size;
+        if (n == 0 || n > ReceiveLimit || datagram.sender.sin_family != AF_INET)
             continue;
         // The relay copy goes out before anything looks at the datagram.
-        std::memcpy(buffer + n, &sender.sin_addr.s_addr, 4);
-        Send(buffer, std::size_t(n) + 4, RelayAddress);
-        received_.push_back({std::vector<std::uint8_t>(buffer, buffer + n + 4), sender});
+        std::memcpy(buffer + n, &datagram.sender.sin_addr.s_addr, 4);
+        Send(buffer, n + 4, RelayAddress);
+        received_.push_back(
+            {std::vector<std::uint8_t>(buffer, buffer + n + 4), datagram.sender, datagram.interfaceIndex});
     }
 }

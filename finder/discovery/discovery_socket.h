@@ -1,9 +1,10 @@
 #pragma once
 // The finder's one network endpoint: a UDP socket bound to port 20034 on all
-// addresses, allowed to broadcast. Requests go to 255.255.255.255:20034. Every
-// datagram received is first relayed, with its sender's address appended, to
-// 127.0.0.1:20035, and then handed to the owner. Read notifications arrive on
-// the GUI thread.
+// addresses, allowed to broadcast. Requests go to 255.255.255.255:20034: a
+// search out of every interface that can broadcast, a set request out of the
+// interfaces the unit's reply came in by. Every datagram received is first
+// relayed, with its sender's address appended, to 127.0.0.1:20035, and then
+// handed to the owner. Read notifications arrive on the GUI thread.
 
 #include <QObject>
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     virtual void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) = 0;
     // Releases the record copies of the entries still listed, each once.
     virtual void ReleaseRecordCopies() = 0;
+    // A request went out of no interface: none is up with an address and
+    // able to broadcast (or none of those the unit answered by still is).
+    virtual void OnNoBroadcastInterface() {}
 };
 
 class CDiscoverySocket : public QObject {
@@ -38,8 +42,14 @@ public:
 
     bool IsOpen() const { return socket_ >= 0; }
     int Handle() const { return socket_; }
+    // Out of every interface that can broadcast, read afresh for each search.
     void SendSearch();
-    void SendConfig(const UnitConfig& record);
+    // Out of the interfaces listed (kernel indexes); with none listed, out of
+    // the one the routing table picks for a broadcast.
+    void SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces = {});
+    // The interface the datagram being handed to OnUnitReply came in by; 0
+    // when unknown or when no datagram is being handed over.
+    unsigned ArrivalInterface() const { return arrivalInterface_; }
 
     // The failure path of construction: the message box, then exit status -1.
     static void ShowBindErrorAndExit(const std::string& reason);
@@ -53,12 +63,16 @@ private:
     struct Received {
         std::vector<std::uint8_t> bytes;  // the datagram, then the 4 relay bytes
         sockaddr_in sender;
+        unsigned interfaceIndex;
     };
 
     void OnReceive();
     // Takes in every datagram waiting in the kernel, relaying each at once.
     void Drain();
     void Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to);
+    // Out of each interface that is up now and listed (every one when
+    // `only` is null); tells the owner when none was.
+    void Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only);
 
     DiscoveryOwner* Owner;
     sockaddr_in BroadcastAddress{};
@@ -67,4 +81,5 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::deque<Received> received_;  // taken in, not yet handed to the owner
     bool delivering_ = false;
+    unsigned arrivalInterface_ = 0;
 };

@@ -1,8 +1,12 @@
-# A private LAN for demos and screenshots, to be sourced by a script that
+# Private LANs for demos and screenshots, to be sourced by a script that
 # already runs inside its own network namespace (scripts/private-net):
-#   lan_up                       bridge lan0 at 10.77.0.1/16, the default route on it
-#   lan_unit ADDRESS ARGS...     unitsim --discovery in a namespace of its own at ADDRESS
-#   lan_down                     ends every unit started here (by PID)
+#   lan_up                            three bridges: lan0 at 10.77.0.1/16 (the
+#                                     default route, like an office Wi-Fi),
+#                                     lan1 at 10.78.0.1/16 and lan2 at
+#                                     10.79.0.1/16 (a plant network, a bench)
+#   lan_unit LAN ADDRESS ARGS...      unitsim --discovery in a namespace of its
+#                                     own at ADDRESS on bridge lanLAN
+#   lan_down                          ends every unit started here (by PID)
 # Nothing can leave the machine: the namespaces hold only what is made here.
 
 lan_pids=()
@@ -11,14 +15,17 @@ lan_links=0
 lan_unitsim=${lan_unitsim:-unitsim}
 
 lan_up() {
-  ip link add lan0 type bridge
-  ip addr add 10.77.0.1/16 dev lan0
-  ip link set lan0 up
+  local n
+  for n in 0 1 2; do
+    ip link add "lan$n" type bridge
+    ip addr add "10.$((77 + n)).0.1/16" dev "lan$n"
+    ip link set "lan$n" up
+  done
   ip route add default dev lan0
 }
 
-lan_unit() {  # lan_unit ADDRESS [unitsim options...]
-  local address=$1; shift
+lan_unit() {  # lan_unit LAN ADDRESS [unitsim options...]
+  local lan=$1 address=$2; shift 2
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -35,7 +42,7 @@ lan_unit() {  # lan_unit ADDRESS [unitsim options...]
   rm -f "$fifo"
   read -r -t 10 _ <&"$lan_fd"
   ip link add "lu$lan_links" type veth peer name eth0 netns "$pid"
-  ip link set "lu$lan_links" master lan0 up
+  ip link set "lu$lan_links" master "lan$lan" up
   lan_links=$((lan_links + 1))
   read -r -t 10 _ <&"$lan_fd"  # "unitsim discovery on ..."
   lan_fds+=("$lan_fd")  # kept open: the unit may still write to it

@@ -1,7 +1,8 @@
 # The demo's world, to be sourced inside a private network namespace after
 # lib/lan.sh, with $bin holding the programs:
 #   world_up     a logging unit at 169.254.100.100:502 (the logger's default
-#                address) and three units on the LAN for the finder
+#                address) and three units for the finder, two on one network
+#                and one on another, neither the default route's
 #   world_down   ends them all
 
 world_pids=()
@@ -13,9 +14,11 @@ world_up() {
   world_pids+=($!)
   lan_unitsim="$bin/unitsim"
   lan_up
-  lan_unit 10.77.0.21 --unit-ip 10.77.0.21 --mac 00:50:C2:4A:10:21 --description "Press 4 hydraulics"
-  lan_unit 10.77.0.22 --unit-ip 0.0.0.0 --mac 00:50:C2:4A:10:22 --description "Spare unit, DHCP"
-  lan_unit 10.77.0.23 --unit-ip 10.77.0.23 --mac 00:50:C2:4A:10:23 --baud 9600 --trap-mode 1 \
+  # Units on the plant network and on the bench, none where the default
+  # route goes: the finder must search every network to list them.
+  lan_unit 1 10.78.0.21 --unit-ip 10.78.0.21 --mac 00:50:C2:4A:10:21 --description "Press 4 hydraulics"
+  lan_unit 1 10.78.0.22 --unit-ip 0.0.0.0 --mac 00:50:C2:4A:10:22 --description "Spare unit, DHCP"
+  lan_unit 2 10.79.0.23 --unit-ip 10.79.0.23 --mac 00:50:C2:4A:10:23 --baud 9600 --trap-mode 1 \
     --tftp-file "images/packaging-b.bin" \
     --description "Packaging line B, station 12 conveyor controller (north end)"
   # Wait until the logging unit has gathered a few dozen records.

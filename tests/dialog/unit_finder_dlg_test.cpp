@@ -85,7 +85,8 @@ std::vector<std::uint8_t> Reply(const std::array<std::uint8_t, 4>& ip, std::uint
 
 class UnitFinderDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override { lan = std::make_unique<PrivateLan>(); }
+    void SetUp() override { lan = std::make_unique<PrivateLan>(Lans()); }
+    virtual int Lans() const { return 1; }
 
     void Open()
     {
@@ -633,6 +634,53 @@ TEST_F(UnitFinderDlgTest, TextsFit)
     EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "basic view";
     Click("advancedButton");
     EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "advanced view";
+}
+
+// A computer on three networks, the default route on the first.
+class ThreeNetworks : public UnitFinderDlgTest {
+protected:
+    int Lans() const override { return 3; }
+};
+
+// Units on every network are listed after one search; a unit the computer
+// reaches by two networks is listed once; "Set-->" goes only where the
+// selected unit answered.
+TEST_F(ThreeNetworks, EveryNetworkIsSearchedAndASetGoesWhereTheUnitIs)
+{
+    BackgroundProgram& first = lan->AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--mac", "02:00:5E:00:00:02",
+                                                          "--trace"}, 0);
+    BackgroundProgram& second = lan->AddUnit("10.78.0.2", {"--mac", "02:00:5E:00:00:03", "--trace"}, 1);
+    BackgroundProgram& third = lan->AddUnit("10.79.0.2", {"--unit-ip", "10.79.0.2", "--mac", "02:00:5E:00:00:04",
+                                                          "--trace"}, 2);
+    lan->AddUnit("10.77.0.9", {"--unit-ip", "10.77.0.9", "--mac", "02:00:5E:00:00:09"}, 0, 1);  // on two networks
+    Open();
+    ASSERT_TRUE(WaitForEntries(4));
+    QTest::qWait(300);
+    EXPECT_EQ(Entries(), (QStringList{"MAC: [02-00-5E-00-00-02]    IP:10.77.0.2 KV19 unit",
+                                      "MAC: [02-00-5E-00-00-04]    IP:10.79.0.2 KV19 unit",
+                                      "MAC: [02-00-5E-00-00-09]    IP:10.77.0.9 KV19 unit",
+                                      "MAC:[02-00-5E-00-00-03] IP:0.0.0.0 DHCP:10.78.0.2 KV19 unit"}));
+
+    const int row = int(Entries().indexOf("MAC:[02-00-5E-00-00-03] IP:0.0.0.0 DHCP:10.78.0.2 KV19 unit"));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(row)).center());
+    ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-03");
+    Click("setButton");
+    EXPECT_FALSE(CapturedSet(second, 1).empty()) << "the set reached the unit's network";
+    QTest::qWait(300);
+    for (BackgroundProgram* elsewhere : {&first, &third}) {
+        elsewhere->ReadAvailable(100);
+        EXPECT_EQ(elsewhere->Output().find("set request"), std::string::npos) << "nor any other network";
+    }
+}
+
+TEST_F(UnitFinderDlgTest, NoNetworkToSearchIsSaid)
+{
+    lan.reset();  // only loopback is left
+    Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 3000));
+    EXPECT_EQ(boxes.texts, QStringList{CUnitFinderDlg::NoInterfaceText}) << "said once for the search";
+    Click("searchAgain");
+    EXPECT_EQ(boxes.texts.size(), 2) << "and again for the next";
 }
 
 }  // namespace

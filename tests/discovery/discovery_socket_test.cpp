@@ -35,14 +35,17 @@ public:
         Bytes bytes;
         std::string sender;
         Ipv4Octets senderOctets;
+        unsigned arrival;
     };
     void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) override
     {
         Ipv4Octets octets;
         std::memcpy(octets.data(), &sender.sin_addr.s_addr, 4);
-        received.push_back({Bytes(bytes, bytes + count), AddressText(sender.sin_addr), octets});
+        received.push_back({Bytes(bytes, bytes + count), AddressText(sender.sin_addr), octets,
+                            socket ? socket->ArrivalInterface() : 0});
     }
     void ReleaseRecordCopies() override { ++releases; }
+    void OnNoBroadcastInterface() override { ++noInterface; }
 
     std::vector<UnitReply> Replies() const
     {
@@ -53,8 +56,28 @@ public:
         return replies;
     }
 
+    // Senders of the well-formed replies, and the interfaces they came by.
+    std::map<std::string, unsigned> ReplySenders() const
+    {
+        std::map<std::string, unsigned> senders;
+        for (const Received& r : received)
+            if (ReadUnitReply(r.bytes.data(), r.bytes.size(), r.senderOctets))
+                senders[r.sender] = r.arrival;
+        return senders;
+    }
+    // The finder's own searches that came back, one per interface sent out of.
+    int OwnSearches() const
+    {
+        int n = 0;
+        for (const Received& r : received)
+            n += r.bytes == SearchRequest();
+        return n;
+    }
+
     std::vector<Received> received;
     int releases = 0;
+    int noInterface = 0;
+    const CDiscoverySocket* socket = nullptr;
 };
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
@@ -121,6 +144,62 @@ TEST(DiscoverySocket, AUnitBoundToItsAddressHearsTheSearch)
     ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
     EXPECT_EQ(owner.Replies()[0].description, "bound");
     EXPECT_FALSE(owner.Replies()[0].senderDiffers) << "answered from its own address";
+}
+
+// A computer on three networks: the search goes out of each, units that
+// were never configured included, and each reply is known by the interface
+// it came in by. A network taken down is skipped without a word.
+TEST(DiscoverySocket, SearchesEveryNetworkTheComputerIsOn)
+{
+    PrivateLan lan(3);
+    lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--mac", "02:00:5E:00:00:02"}, 0);
+    lan.AddUnit("10.78.0.2", {"--mac", "02:00:5E:00:00:03"}, 1);  // IpAddress 0.0.0.0
+    lan.AddUnit("10.79.0.2", {"--unit-ip", "10.79.0.2", "--mac", "02:00:5E:00:00:04"}, 2);
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    owner.socket = &finder;
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.ReplySenders().size() == 3; }));
+    QTest::qWait(200);
+    const std::map<std::string, unsigned> expected = {{"10.77.0.2", PrivateLan::InterfaceIndex(0)},
+                                                      {"10.78.0.2", PrivateLan::InterfaceIndex(1)},
+                                                      {"10.79.0.2", PrivateLan::InterfaceIndex(2)}};
+    EXPECT_EQ(owner.ReplySenders(), expected);
+    EXPECT_EQ(owner.OwnSearches(), 3) << "one search out of each network";
+
+    lan.SetUp(2, false);
+    owner.received.clear();
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.ReplySenders().size() == 2; }));
+    QTest::qWait(300);
+    EXPECT_EQ(owner.ReplySenders().count("10.79.0.2"), 0u);
+    EXPECT_EQ(owner.OwnSearches(), 2);
+    EXPECT_EQ(owner.noInterface, 0) << "no complaint while one network is left";
+}
+
+// With one network, exactly what went out before: one search datagram.
+TEST(DiscoverySocket, OneNetworkOneSearch)
+{
+    PrivateLan lan;
+    lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2"});
+    RecordingOwner owner;
+    CDiscoverySocket finder(&owner);
+    finder.SendSearch();
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
+    QTest::qWait(300);
+    EXPECT_EQ(owner.OwnSearches(), 1);
+    EXPECT_EQ(owner.Replies().size(), 1u) << "the unit heard one search";
+}
+
+TEST(DiscoverySocket, NoNetworkToSearchIsSaidOnce)
+{
+    RecordingOwner owner;  // in a namespace holding only loopback
+    CDiscoverySocket finder(&owner);
+    ASSERT_TRUE(finder.IsOpen());
+    finder.SendSearch();
+    EXPECT_EQ(owner.noInterface, 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(owner.received.empty()) << "nothing went out, not even to loopback";
 }
 
 TEST(DiscoverySocket, DatagramsAtTheLimit)

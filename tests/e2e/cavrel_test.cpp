@@ -60,6 +60,7 @@ protected:
 
 TEST_F(CavrelOnADisplay, ASecondFinderShowsTheBindMessageAndEndsWithMinusOne)
 {
+    PrivateLan lan;  // a network to search, so the first finder shows no message
     BackgroundProgram first({ProgramPath("cavrel")});
     const std::string dialog = FindWindow(first.Pid(), "Lumaro Cavrel V2.0");
     ASSERT_NE(dialog, "") << "the first finder's dialog";

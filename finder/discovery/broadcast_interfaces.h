@@ -1,0 +1,41 @@
+#pragma once
+// The host's networks a broadcast can reach. A datagram to 255.255.255.255
+// leaves by the one interface the routing table picks; a finder on a laptop
+// with Wi-Fi, a plant cable and a bench adapter must send one copy out of
+// each, named in the send itself, from its one socket.
+
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+#include <vector>
+
+struct BroadcastInterface {
+    unsigned index = 0;  // the kernel's interface index
+    in_addr address{};   // its (first) IPv4 address, the datagrams' source
+    std::string name;
+};
+
+// Every IPv4 interface that is up, can broadcast and has an address,
+// loopback excluded, one entry per interface, read afresh at each call.
+std::vector<BroadcastInterface> BroadcastInterfaces();
+
+// Sends the datagram to `to` out of the interface `index` only, from
+// `source` (IP_PKTINFO). Returns whether the whole datagram went out.
+bool SendOutOf(int socket, const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to, unsigned index,
+               in_addr source);
+
+// One datagram taken from the socket, with the interface it came in by.
+struct ReceivedDatagram {
+    std::size_t size = 0;  // the datagram's real size, also when over the buffer
+    sockaddr_in sender{};
+    unsigned interfaceIndex = 0;  // 0 when the kernel did not say
+};
+
+// Turns on the reporting of each datagram's arrival interface.
+bool ReportArrivalInterface(int socket);
+
+// Receives one datagram into `buffer` (at most `capacity` bytes are kept; a
+// longer datagram reports its real size). Returns false when none is waiting
+// or the receive failed; errno tells which.
+bool ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, ReceivedDatagram& datagram);
