@@ -2,7 +2,7 @@
 // The date-time value: a double counting days since 1899-12-30 00:00 in local
 // PC time. The whole part counts days from that day, back when negative; the
 // fraction's absolute value is the time of day (0.5 = noon), so -1.25 is
-// 1899-12-29 06:00 and -49.7098 is 1899-11-11 17:02:07.
+// 1899-12-29 06:00 and -49.7098 is 1899-11-11 17:02:06.72.
 
 #include <optional>
 #include <string>

@@ -47,10 +47,6 @@ int main(int argc, char** argv)
         }
         std::stringstream text;
         text << file.rdbuf();
-        if (file.bad()) {
-            std::fprintf(stderr, "unitsim: cannot read script %s\n", o.scriptPath.c_str());
-            return 1;
-        }
         const ScriptResult script = ParseRecordScript(text.str());
         if (!script.error.empty()) {
             std::fprintf(stderr, "unitsim: %s: %s\n", o.scriptPath.c_str(), script.error.c_str());

@@ -200,10 +200,14 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv)
     }
     if (o.discovery) {
         // The finder drops a datagram over its receive limit without a word,
-        // so a unit that would send one is refused here instead.
-        std::size_t longest = 0;
-        for (const SimulatedUnit& unit : DiscoveryUnits(o))
-            longest = std::max(longest, DiscoveryResponder::ReplyDatagram(unit, ReplyFault::None).size());
+        // so a unit that would send one is refused here instead. The last
+        // unit's reply is the longest: the records are all alike, and its
+        // description carries the highest number.
+        UnitsimOptions last = o;
+        last.units = 1;
+        last.description = o.units > 1 ? o.description + " " + std::to_string(o.units) : o.description;
+        const std::size_t longest =
+            DiscoveryResponder::ReplyDatagram(DiscoveryUnits(last).front(), ReplyFault::None).size();
         if (longest > ReceiveLimit)
             return {std::nullopt, "a reply of " + std::to_string(longest) + " bytes is over the " +
                                       std::to_string(ReceiveLimit) +

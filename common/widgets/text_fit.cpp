@@ -16,6 +16,15 @@
 namespace {
 
 const char* const DesignRectProperty = "designRect";
+const char* const FitSampleProperty = "fitSample";
+
+// How much wider than its current text the field's sample is, if at all.
+int SampleExtra(const QWidget* widget, const QString& shown)
+{
+    const QString sample = widget->property(FitSampleProperty).toString();
+    const QFontMetrics metrics = widget->fontMetrics();
+    return std::max(0, metrics.horizontalAdvance(sample) - metrics.horizontalAdvance(shown));
+}
 
 // What a push button needs around its icon and caption: the sum Qt's own
 // size hint makes, without the minimum width some styles add on top.
@@ -44,7 +53,8 @@ QSize LineEditNeed(const QLineEdit* edit)
     const int frame = edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
     const QMargins margins = edit->textMargins();
     const int textWidth = edit->text().isEmpty() ? 0 : metrics.horizontalAdvance(edit->displayText()) + 5;
-    return {textWidth + frame + margins.left() + margins.right(), metrics.height() + 2 + frame};
+    return {textWidth + SampleExtra(edit, edit->displayText()) + frame + margins.left() + margins.right(),
+            metrics.height() + 2 + frame};
 }
 
 // The room a widget's text needs, or nothing for a widget without text of its own.
@@ -61,7 +71,7 @@ std::optional<QSize> TextNeed(const QWidget* widget)
     if (auto* combo = qobject_cast<const QComboBox*>(widget))
         return combo->sizeHint();
     if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
-        return spin->sizeHint();
+        return spin->sizeHint() + QSize(SampleExtra(spin, spin->text()), 0);
     if (auto* edit = qobject_cast<const QLineEdit*>(widget))
         return LineEditNeed(edit);
     return std::nullopt;
@@ -73,6 +83,11 @@ void PlaceAt(QWidget* widget, const QRect& design)
 {
     widget->setProperty(DesignRectProperty, design);
     widget->setGeometry(design);
+}
+
+void FitSample(QWidget* field, const QString& sample)
+{
+    field->setProperty(FitSampleProperty, sample);
 }
 
 double TextFitScale(const QWidget* root)

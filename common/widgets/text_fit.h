@@ -9,11 +9,16 @@
 // is kept with it, so the layout can be scaled again without drift.
 
 #include <QRect>
+#include <QString>
 
 class QWidget;
 
 // Puts `widget` at `design` (pixels at scale 1) and remembers that place.
 void PlaceAt(QWidget* widget, const QRect& design);
+
+// A field whose text the program changes is also measured with `sample`,
+// the widest text it is meant to show whole.
+void FitSample(QWidget* field, const QString& sample);
 
 // The smallest factor, at least 1, by which the design rectangles of the
 // placed widgets under `root` must grow for each one's text to fit.

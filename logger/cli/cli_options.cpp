@@ -1,6 +1,7 @@
 #include "logger/cli/cli_options.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,7 +40,8 @@ std::string ShownArgument(const std::string& text)
 
 std::optional<int> ParseInt32(const std::string& text)
 {
-    if (text.empty())
+    // The whole text is the number: no blanks before it either.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
         return std::nullopt;
     char* end = nullptr;
     errno = 0;
@@ -115,7 +117,7 @@ ParsedCli ParseCliOptions(int argc, const char* const* argv)
         // Every number but read's START is a count or a time, never negative.
         const bool isStart = o.command == "read" && i == 0;
         if (numeric && !isStart && *number < 0) {
-            parsed.error = o.command + ": " + o.args[i] + " is negative";
+            parsed.error = o.command + ": " + ShownArgument(o.args[i]) + " is negative";
             return parsed;
         }
         if (o.command == "sources" && o.args[i] != "serial" && o.args[i] != "tcp") {

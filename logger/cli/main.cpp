@@ -2,7 +2,6 @@
 // connects as the window does (identify, then a status refresh) and prints
 // the same texts the window shows.
 
-#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -115,7 +114,8 @@ int RunWatch(int seconds, bool withDate)
         nextTick += std::chrono::milliseconds(500);
         int result = 0;
         const bool status = RefreshStatusPanel(&result).has_value();
-        const int polls = PollLastCommands(withDate, PrintLine);
+        // A silent unit costs a second a poll: the watch still ends on time.
+        const int polls = PollLastCommands(withDate, PrintLine, [&] { return Clock::now() < end && !interrupted; });
         if (answering && !status && polls == 0)  // said once each time the unit falls silent
             std::fprintf(stderr, "tessard-cli: watch: no answer from the unit (status result %d)\n", result);
         answering = status || polls > 0;

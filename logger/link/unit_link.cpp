@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 #include "logger/link/reply_frame.h"
 #include "logger/link/sockets_library.h"
@@ -85,8 +84,9 @@ void DiscardWaitingBytes(int socket)
             return;
 }
 
-// Ends the connection a command gave up on; the socket number stays taken
-// until the next command connects it anew.
+// Ends the connection a command gave up on after its request went out (in
+// whole or in part); the socket number stays taken until the next command
+// connects it anew.
 void GiveUp(int socket, LinkState& state)
 {
     shutdown(socket, SHUT_RDWR);
@@ -184,8 +184,11 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     do
         sent = send(socket, frame, std::size_t(frameLength), MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);  // interrupted before anything went out
-    if (sent < frameLength)
+    if (sent < frameLength) {
+        if (sent > 0)
+            GiveUp(socket, state);  // half a request would join the next one
         return LinkErrSend;
+    }
 
     // One receive may hold only part of the reply: the rest is awaited within
     // the same wait, its extent told by the reply's payload length byte.
@@ -201,8 +204,10 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
             return int(frameSeen.payloadLength);
         }
         const int readable = WaitFor(socket, POLLIN, replyDeadline);
-        if (readable < 0)
+        if (readable < 0) {
+            GiveUp(socket, state);
             return LinkErrReplyWait;
+        }
         if (readable == 0)
             break;
         const ssize_t n = recv(socket, reply + received, sizeof reply - received, 0);
@@ -211,6 +216,7 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
+            GiveUp(socket, state);
             return LinkErrShortReply;
         }
         received += std::size_t(n);

@@ -43,6 +43,10 @@ constexpr int MaxRememberedAddresses = 20;
 constexpr int DesignWidth = 701, DesignHeight = 440, BarHeight = 33, PanelWidth = 273;
 // The status captions reach from the left edge to the right column.
 constexpr int StatusLabelWidth = 100;
+// The widest texts the status fields are sized to show whole: any signed
+// 32-bit number, and a day of recorded time (longer spans scroll).
+const char* const WidestNumberSample = "-2147483648";
+const char* const RecordedDaySample = "24|1440|86400";
 const char* const SourcesHint = "Selecting and deselecting will turn logging on and off";
 
 // Places at the layout's design pixels; FitToFont scales them all at once.
@@ -258,12 +262,14 @@ void TMainForm::BuildStatusPanel()
             Label(Panel1, "Label4", "Read counter", 8, 152, StatusLabelWidth, 16)->setToolTip("Used in reading data.");
             readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
             readCounter->setToolTip("Used in reading data.");
+            FitSample(readCounter, WidestNumberSample);
         }
         Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY, StatusLabelWidth - (f.labelX - 8),
               f.fieldY - f.labelY)
             ->setToolTip(f.hint);
         *f.field = Field(Panel1, f.fieldName, f.start, 10, f.fieldY, 73, 21);
         (*f.field)->setToolTip(f.hint);
+        FitSample(*f.field, f.field == &recordedTime ? RecordedDaySample : WidestNumberSample);
     }
 
     BuildSearchGroup();

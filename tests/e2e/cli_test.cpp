@@ -150,6 +150,7 @@ TEST(TessardCli, UsageErrorsSendNothing)
         {{"127.0.0.1", "frobnicate"}, "unknown command"},
         {{"127.0.0.1", "last", "x"}, "not a whole number"},
         {{"127.0.0.1", "last", "-5"}, "negative"},
+        {{"127.0.0.1", "last", std::string(300, ' ') + "-5"}, "is not a whole number"},
         {{"127.0.0.1", "read", "1", "-5"}, "negative"},
         {{"127.0.0.1", "watch", "-1"}, "negative"},
         {{"127.0.0.1", "sources", "usb"}, "serial and tcp"},
@@ -166,6 +167,7 @@ TEST(TessardCli, UsageErrorsSendNothing)
         EXPECT_EQ(r.exitCode, 2) << row.args[1];
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(longText), std::string::npos) << "a long argument is not echoed whole";
+        EXPECT_EQ(r.err.find(std::string(300, ' ')), std::string::npos) << "nor a long run of blanks";
     }
     unit.Program().ReadAvailable(200);
     EXPECT_EQ(unit.Program().Output().find("request unit="), std::string::npos) << "nothing reached the unit";
@@ -184,7 +186,8 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
                                                   "--mark-ticks", "80000", "--sources", "3", "--script", script};
     // Requests: identify (1) and the status refresh (2) of every connect, then
     // the command's own: for a read its status (3), logging off (4), the read
-    // pointer (5) and the records; for find its status (3) and the find (4).
+    // pointer (5) and the records; for find its status (3) and the find (4);
+    // for watch a status and eight polls a round (3 to 11, 12 to 20, ...).
     const struct {
         const char* what;
         std::vector<std::string> fault;
@@ -194,7 +197,8 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
         const char* err;  // a part of stderr, or "" for none
         int sourcesAfter; // -1: not asked (the fault lasts)
     } rows[] = {
-        {"a reply 2.5 s late during watch", {"--fault", "delay", "--delay-ms", "2500", "--fault-first", "5", "--fault-count", "1"},
+        {"a status reply 2.5 s late during watch",
+         {"--fault", "delay", "--delay-ms", "2500", "--fault-first", "12", "--fault-count", "1"},
          {"watch", "4"}, 0, "7,1,99000,2,1,3,200,0\n", "", 3},
         {"the reply to logging off lost", {"--fault", "silent", "--fault-first", "4", "--fault-count", "1"},
          {"last", "2"}, 1, "", "logging off failed: result -5", 3},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <array>
 #include <sys/socket.h>
 
@@ -157,14 +159,22 @@ TEST_F(LinkTest, LateReplyIsNotTakenForTheNextCommands)
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength);
 }
 
-TEST_F(LinkTest, ReplyArrivingAfterTheWaitIsDroppedBeforeTheNextRequest)
+TEST_F(LinkTest, AReplyArrivingAfterTheWaitDiesWithItsConnection)
 {
     StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 1, 1, 1100));
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
-    usleep(300'000);  // the late status reply is now waiting in the socket
+    usleep(300'000);  // the late status reply has gone to the ended connection
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
+}
+
+int LocalPort(int socket)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
 }
 
 TEST_F(LinkTest, ALostReplyCostsOneWait)
@@ -173,11 +183,11 @@ TEST_F(LinkTest, ALostReplyCostsOneWait)
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
-    const int socketNumber = UnitSocket;
+    const int before = LocalPort(UnitSocket);
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << i;
-    EXPECT_EQ(UnitSocket, socketNumber) << "a new connection under the same socket number";
+    EXPECT_NE(LocalPort(UnitSocket), before) << "a new connection under the same socket number";
 }
 
 TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)

@@ -411,8 +411,14 @@ TEST_F(MainFormTest, SavingWritesTheViewWithCrLf)
 // QT_SCALE_FACTOR=2 (see CMakeLists.txt).
 TEST_F(MainFormTest, TextsFit)
 {
-    StartUnit("127.0.18.1", Quiet(), TenRecords());
+    // The widest status texts: a clock of 2^31 ms, and just under a day recorded.
+    UnitLogSettings settings = Quiet();
+    settings.startTicks = 2'147'483'648u;
+    settings.markTicks = settings.startTicks - 86'399'000;
+    StartUnit("127.0.18.1", settings, TenRecords());
     ConnectTo("127.0.18.1");
+    ASSERT_EQ(Text("cpuTime").size(), 11) << Text("cpuTime").toStdString();  // the clock has run a little
+    ASSERT_TRUE(Text("recordedTime").startsWith("23|1439|8639")) << Text("recordedTime").toStdString();
     auto* selDT = Find<QComboBox>("selDT");
     for (int mode : {0, 1, 2}) {
         selDT->setCurrentIndex(mode);

@@ -6,11 +6,12 @@
 #include "logger/window/logic/record_format.h"
 #include "logger/window/logic/window_state.h"
 
-int PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine)
+int PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine,
+                     const std::function<bool()>& goOn)
 {
     std::uint8_t buffer[CommandBufferSize] = {};
     int answered = 0;
-    for (int poll = 0; poll < LivePollsPerTick; ++poll) {
+    for (int poll = 0; poll < LivePollsPerTick && (!goOn || goOn()); ++poll) {
         const int r = SendLastCommand(UnitSocket, buffer);
         answered += r >= 0;
         if (r <= 0)

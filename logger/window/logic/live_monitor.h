@@ -9,6 +9,7 @@ constexpr int LivePollsPerTick = 8;
 // Polls the unit's last command LivePollsPerTick times through a buffer of its
 // own. A reply that differs over its length from LastCommandCopy gives a line
 // (empty for a record the logger does not show); every reply is then kept in
-// LastCommandCopy. Failed polls are skipped. Returns how many polls the unit
-// answered.
-int PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine);
+// LastCommandCopy. Failed polls are skipped. Polling stops early once
+// `goOn`, when given, says no. Returns how many polls the unit answered.
+int PollLastCommands(bool withDate, const std::function<void(const std::string&)>& appendLine,
+                     const std::function<bool()>& goOn = {});

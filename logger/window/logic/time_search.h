@@ -15,8 +15,8 @@ std::uint64_t ElapsedMsUnwrapped(double snapshotTime, double chosen);
 
 // Renews SnapshotTime from the PC clock, then reads the status; when it
 // succeeds, SnapshotTicks, TickPeriod and SnapshotMarkTicks take the unit's
-// values, otherwise those of the last status received (TickPeriod is already
-// that status's).
+// values, otherwise SnapshotTicks and SnapshotMarkTicks take those of the
+// last status received and TickPeriod keeps the last refresh's.
 void TakeSnapshot();
 
 enum class SearchEnd {
