@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
@@ -76,7 +78,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::printf("%-8s %-20s %8s %10s %8s %10s\n", "units", "receive buffer", "listed", "last (ms)", "sorted",
                 "selected");
-    for (int units : {100, 500, 1000, 2000}) {
+    std::vector<int> sizes = {100, 500, 1000, 2000, 5000};
+    if (argc > 1) {  // or the unit counts given
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    for (int units : sizes) {
         for (int forced : {0, 212'992}) {
             const Result r = Burst(units, forced);
             std::printf("%-8d %-20s %8d %10lld %8s %10s\n", units, forced ? "stock cap" : "own", r.listed,

@@ -27,6 +27,9 @@
 #include "finder/discovery/discovery_format.h"
 
 const char* const CUnitFinderDlg::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
+const char* const CUnitFinderDlg::ListFullText = "List full";
+const char* const CUnitFinderDlg::ListFullHint =
+    "More units answered than the 10,000 the list holds; those are not listed.";
 const char* const CUnitFinderDlg::NoInterfaceText =
     "No network interface is up with an IPv4 address that can broadcast: nothing was sent.\n"
     "Connect a network, then press \"Search Again\".";
@@ -180,10 +183,17 @@ void CUnitFinderDlg::BuildControls()
     group("Select a Unit", 189, 7, 196, 114);
     unitList = new QListWidget(this);
     unitList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row is one line of the same height: the list lays out a burst of
+    // entries without measuring each one.
+    unitList->setUniformItemSizes(true);
     unitList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     unitList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     place(unitList, "unitList", 1004, 194, 20, 184, 79);
     searchAgain = button("&Search Again", "searchAgain", 1003, 259, 102, 57, 14);
+    listFull = label(ListFullText, 194, 104, 62, 10);
+    listFull->setObjectName("listFull");
+    listFull->setToolTip(ListFullHint);
+    listFull->hide();
     advancedButton = button("Advanced...", "advancedButton", 1006, 253, 128, 58, 14);
     closeButton = button("&Close", "closeButton", 2, 317, 128, 50, 14);
     advancedGroup = new QGroupBox("Advanced Settings.", this);
@@ -363,6 +373,11 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
     for (int i = low - 1; i >= 0 && QString::compare(unitList->item(i)->text(), text, Qt::CaseInsensitive) == 0; --i)
         if (static_cast<UnitEntry*>(unitList->item(i))->TakeAlsoCameBy(text, reply->record, from, arrival))
             return;
+    // A flood of replies must not grow the list, and the memory, without end.
+    if (unitList->count() >= MaxListedUnits) {
+        listFull->show();
+        return;
+    }
     const QSignalBlocker quiet(unitList);
     unitList->insertItem(low, new UnitEntry(text, std::move(reply->record), from, arrival));
     if (unitList->count() == 1) {
@@ -443,6 +458,7 @@ void CUnitFinderDlg::OnSearchAgain()
     {
         const QSignalBlocker quiet(unitList);
         unitList->clear();  // each entry takes its record copy with it
+        listFull->hide();
     }
     m_pSocket->SendSearch();
 }

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -45,6 +46,9 @@ public:
 
     static const char* const SelectUnitText;
     static const char* const NoInterfaceText;
+    static const char* const ListFullText;
+    static const char* const ListFullHint;
+    static constexpr int MaxListedUnits = 10'000;
 
 public slots:
     void OnSearchAgain();
@@ -94,6 +98,7 @@ private:
     QPushButton* setButton = nullptr;       // 1000
     QListWidget* unitList = nullptr;        // 1004
     QPushButton* searchAgain = nullptr;     // 1003
+    QLabel* listFull = nullptr;             // shown while the list holds MaxListedUnits
     QPushButton* advancedButton = nullptr;  // 1006
     QPushButton* closeButton = nullptr;     // 2
     QGroupBox* advancedGroup = nullptr;     // 1007

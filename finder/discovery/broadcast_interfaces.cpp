@@ -60,30 +60,65 @@ bool ReportArrivalInterface(int socket)
     return setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0;
 }
 
-bool ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, ReceivedDatagram& datagram)
+ReceiveBatch::ReceiveBatch()
+    : buffers_(BatchSize, std::vector<std::uint8_t>(Capacity + 4)), datagrams_(BatchSize),
+      controls_(BatchSize, std::vector<char>(CMSG_SPACE(sizeof(in_pktinfo))))
 {
-    iovec part{buffer, capacity};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr message{};
-    message.msg_name = &datagram.sender;
-    message.msg_namelen = sizeof datagram.sender;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    // MSG_TRUNC makes the receive tell the datagram's real size, so one over
+}
+
+std::size_t ReceiveBatch::Receive(int socket)
+{
+    std::vector<mmsghdr> messages(BatchSize);
+    std::vector<iovec> parts(BatchSize);
+    for (std::size_t i = 0; i < BatchSize; ++i) {
+        datagrams_[i] = ReceivedDatagram{};
+        parts[i] = {buffers_[i].data(), Capacity};
+        msghdr& m = messages[i].msg_hdr;
+        m.msg_name = &datagrams_[i].sender;
+        m.msg_namelen = sizeof datagrams_[i].sender;
+        m.msg_iov = &parts[i];
+        m.msg_iovlen = 1;
+        m.msg_control = controls_[i].data();
+        m.msg_controllen = controls_[i].size();
+    }
+    // MSG_TRUNC makes each receive tell its datagram's real size, so one over
     // the capacity can be dropped whole instead of being cut.
-    const ssize_t n = recvmsg(socket, &message, MSG_TRUNC);
-    if (n < 0)
-        return false;
-    datagram.size = std::size_t(n);
-    datagram.interfaceIndex = 0;
-    for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
-        if (h->cmsg_level == IPPROTO_IP && h->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(h), sizeof info);
-            datagram.interfaceIndex = unsigned(info.ipi_ifindex);
+    const int n = recvmmsg(socket, messages.data(), unsigned(BatchSize), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (n <= 0)
+        return 0;
+    for (std::size_t i = 0; i < std::size_t(n); ++i) {
+        datagrams_[i].size = messages[i].msg_len;
+        msghdr& m = messages[i].msg_hdr;
+        for (cmsghdr* h = CMSG_FIRSTHDR(&m); h != nullptr; h = CMSG_NXTHDR(&m, h)) {
+            if (h->cmsg_level == IPPROTO_IP && h->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(h), sizeof info);
+                datagrams_[i].interfaceIndex = unsigned(info.ipi_ifindex);
+            }
         }
     }
-    return true;
+    return std::size_t(n);
+}
+
+std::size_t SendEach(int socket, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& datagrams,
+                     const sockaddr_in& to)
+{
+    std::vector<mmsghdr> messages(datagrams.size());
+    std::vector<iovec> parts(datagrams.size());
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        parts[i] = {const_cast<std::uint8_t*>(datagrams[i].first), datagrams[i].second};
+        msghdr& m = messages[i].msg_hdr;
+        m.msg_name = const_cast<sockaddr_in*>(&to);
+        m.msg_namelen = sizeof to;
+        m.msg_iov = &parts[i];
+        m.msg_iovlen = 1;
+    }
+    std::size_t sent = 0;
+    while (sent < messages.size()) {
+        const int n = sendmmsg(socket, messages.data() + sent, unsigned(messages.size() - sent), 0);
+        if (n <= 0)
+            break;
+        sent += std::size_t(n);
+    }
+    return sent;
 }

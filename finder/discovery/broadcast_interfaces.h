@@ -35,7 +35,28 @@ struct ReceivedDatagram {
 // Turns on the reporting of each datagram's arrival interface.
 bool ReportArrivalInterface(int socket);
 
-// Receives one datagram into `buffer` (at most `capacity` bytes are kept; a
-// longer datagram reports its real size). Returns false when none is waiting
-// or the receive failed; errno tells which.
-bool ReceiveFrom(int socket, std::uint8_t* buffer, std::size_t capacity, ReceivedDatagram& datagram);
+// Up to BatchSize datagrams taken from the socket in one system call, each in
+// a buffer of `Capacity` bytes with four bytes to spare behind it (where the
+// relay copy's sender address goes).
+class ReceiveBatch {
+public:
+    static constexpr std::size_t BatchSize = 64;
+    static constexpr std::size_t Capacity = 1024;
+
+    ReceiveBatch();
+    // Takes what is waiting, without waiting; returns how many datagrams
+    // (0 when none, or the receive failed: errno tells which).
+    std::size_t Receive(int socket);
+    const ReceivedDatagram& Datagram(std::size_t i) const { return datagrams_[i]; }
+    std::uint8_t* Bytes(std::size_t i) { return buffers_[i].data(); }
+
+private:
+    std::vector<std::vector<std::uint8_t>> buffers_;
+    std::vector<ReceivedDatagram> datagrams_;
+    std::vector<std::vector<char>> controls_;
+};
+
+// Sends each datagram to `to` with as few system calls as it takes; returns
+// how many went out.
+std::size_t SendEach(int socket, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& datagrams,
+                     const sockaddr_in& to);

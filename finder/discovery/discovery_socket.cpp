@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,10 +35,13 @@ sockaddr_in Ipv4Address(in_addr_t address, std::uint16_t port)
 
 // Datagrams taken in at a time, and held at most before the owner has them;
 // the rest wait in the kernel.
-constexpr int DatagramsPerNotification = 4096;
-constexpr std::size_t MaxWaitingDatagrams = 16384;
+constexpr std::size_t MaxWaitingDatagrams = 8192;
 // How long datagrams are handed to the owner before the event loop gets its turn.
-constexpr int HandOverSliceMs = 100;
+constexpr int HandOverSliceMs = 50;
+// After a request, how long the socket is read directly: until no reply came
+// for CatchQuietMs, at most CatchLimitMs in all.
+constexpr qint64 CatchQuietMs = 30;
+constexpr qint64 CatchLimitMs = 100;
 
 }  // namespace
 
@@ -72,6 +76,7 @@ CDiscoverySocket::CDiscoverySocket(DiscoveryOwner* owner, std::function<void(con
     const int bufferBytes = ReceiveBufferBytes;
     setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
 
+    batch_ = std::make_unique<ReceiveBatch>();
     notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &CDiscoverySocket::OnReceive);
 }
@@ -123,6 +128,7 @@ void CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const
 void CDiscoverySocket::SendSearch()
 {
     Broadcast(SearchRequest(), nullptr);
+    CatchReplies();
 }
 
 void CDiscoverySocket::SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces)
@@ -139,8 +145,9 @@ void CDiscoverySocket::OnReceive()
     // A burst of replies can outrun the owner's work on each: the socket is
     // emptied into memory before every hand-over, so the kernel's buffer
     // never fills while the owner is busy. The owner still gets one call per
-    // datagram, in the order they came.
+    // datagram, in the order they came, each relayed before it is handed over.
     Drain();
+    RelayTaken();
     if (delivering_)
         return;  // an outer call, further up the stack, hands these over
     delivering_ = true;
@@ -159,29 +166,71 @@ void CDiscoverySocket::OnReceive()
         Owner->OnUnitReply(next.bytes.data(), int(next.bytes.size() - 4), next.sender);
         arrivalInterface_ = 0;
         Drain();
+        RelayTaken();
     }
+    RelayTaken();
     if (!received_.empty())
         QTimer::singleShot(0, this, &CDiscoverySocket::OnReceive);
 }
 
 void CDiscoverySocket::Drain()
 {
-    for (int i = 0; i < DatagramsPerNotification && received_.size() < MaxWaitingDatagrams; ++i) {
-        std::uint8_t buffer[ReceiveLimit + 4];
-        ReceivedDatagram datagram;
-        if (!ReceiveFrom(socket_, buffer, ReceiveLimit, datagram)) {
+    ReceiveBatch& batch = *batch_;
+    while (received_.size() < MaxWaitingDatagrams) {
+        const std::size_t n = batch.Receive(socket_);
+        if (n == 0) {
             if (errno == EINTR)
                 continue;
             return;  // nothing more waiting, or a receive error
         }
-        // One over the limit is dropped whole instead of being cut.
-        const std::size_t n = datagram.size;
-        if (n == 0 || n > ReceiveLimit || datagram.sender.sin_family != AF_INET)
-            continue;
-        // The relay copy goes out before anything looks at the datagram.
-        std::memcpy(buffer + n, &datagram.sender.sin_addr.s_addr, 4);
-        Send(buffer, n + 4, RelayAddress);
-        received_.push_back(
-            {std::vector<std::uint8_t>(buffer, buffer + n + 4), datagram.sender, datagram.interfaceIndex});
+        for (std::size_t i = 0; i < n; ++i) {
+            const ReceivedDatagram& datagram = batch.Datagram(i);
+            // One over the limit is dropped whole instead of being cut.
+            if (datagram.size == 0 || datagram.size > ReceiveLimit || datagram.sender.sin_family != AF_INET)
+                continue;
+            std::uint8_t* bytes = batch.Bytes(i);
+            std::memcpy(bytes + datagram.size, &datagram.sender.sin_addr.s_addr, 4);
+            received_.push_back({std::vector<std::uint8_t>(bytes, bytes + datagram.size + 4), datagram.sender,
+                                 datagram.interfaceIndex});
+            ++unrelayed_;
+        }
     }
+}
+
+void CDiscoverySocket::RelayTaken()
+{
+    // The newest datagrams taken in are the ones not yet relayed.
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> relay;
+    relay.reserve(unrelayed_);
+    for (std::size_t i = received_.size() - unrelayed_; i < received_.size(); ++i)
+        relay.emplace_back(received_[i].bytes.data(), received_[i].bytes.size());
+    SendEach(socket_, relay, RelayAddress);
+    unrelayed_ = 0;
+}
+
+void CDiscoverySocket::CatchReplies()
+{
+    // Units answer a request within milliseconds, all at once, faster than an
+    // event loop comes round to read them; the kernel holds only a few
+    // hundred. So right after a request the socket is read directly, until
+    // the replies stop; their relay copies go out after (a send costs more
+    // than a receive), and the owner has them from the event loop.
+    QElapsedTimer window;
+    window.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (window.elapsed() < CatchLimitMs && quiet.elapsed() < CatchQuietMs &&
+           received_.size() < MaxWaitingDatagrams) {
+        pollfd ready{socket_, POLLIN, 0};
+        const int waitMs = int(std::min(CatchQuietMs - quiet.elapsed(), CatchLimitMs - window.elapsed()));
+        if (poll(&ready, 1, std::max(waitMs, 0)) > 0) {
+            const std::size_t before = received_.size();
+            Drain();
+            if (received_.size() != before)
+                quiet.restart();
+        }
+    }
+    RelayTaken();
+    if (!received_.empty())
+        QTimer::singleShot(0, this, &CDiscoverySocket::OnReceive);
 }

@@ -69,6 +69,10 @@ private:
     void OnReceive();
     // Takes in every datagram waiting in the kernel, relaying each at once.
     void Drain();
+    // Reads the replies to a request as they come, for a short while.
+    void CatchReplies();
+    // Sends the relay copies of the datagrams taken in since the last call.
+    void RelayTaken();
     void Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to);
     // Out of each interface that is up now and listed (every one when
     // `only` is null); tells the owner when none was.
@@ -79,7 +83,9 @@ private:
     sockaddr_in RelayAddress{};
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<class ReceiveBatch> batch_;
     std::deque<Received> received_;  // taken in, not yet handed to the owner
+    std::size_t unrelayed_ = 0;  // the newest entries of received_, not yet relayed
     bool delivering_ = false;
     unsigned arrivalInterface_ = 0;
 };

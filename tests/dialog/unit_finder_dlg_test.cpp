@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QClipboard>
 #include <QToolTip>
+#include <QScrollBar>
 #include <arpa/inet.h>
 #include <chrono>
 #include <sstream>
@@ -123,6 +124,12 @@ protected:
         return items.isEmpty() ? QString() : items.first()->text();
     }
     bool WaitForEntries(int n) { return QTest::qWaitFor([&] { return List()->count() == n; }, 5000); }
+    // One more distinct unit than the list holds.
+    void FillTheList()
+    {
+        for (int i = 0; i <= CUnitFinderDlg::MaxListedUnits; ++i)
+            Deliver(Reply({10, 1, std::uint8_t(i >> 8), std::uint8_t(i)}, std::uint8_t(i), "unit"), "10.0.0.3");
+    }
 
     std::unique_ptr<PrivateLan> lan;
     std::unique_ptr<CUnitFinderDlg> dialog;
@@ -626,7 +633,7 @@ TEST_F(UnitFinderDlgTest, OnlyEightBitTextIsTakenAndSent)
 }
 
 // Every text of the dialog is whole, in both views, here and with
-// QT_SCALE_FACTOR=2 (see CMakeLists.txt).
+// QT_SCALE_FACTOR=2 (see CMakeLists.txt), the note of a full list included.
 TEST_F(UnitFinderDlgTest, TextsFit)
 {
     Open();
@@ -634,6 +641,24 @@ TEST_F(UnitFinderDlgTest, TextsFit)
     EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "basic view";
     Click("advancedButton");
     EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "advanced view";
+    FillTheList();
+    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "with the list full";
+}
+
+// A flood of replies from distinct units fills the list to its limit and no
+// further; the dialog says so, and a new search starts afresh.
+TEST_F(UnitFinderDlgTest, TheListHoldsTenThousandUnitsAndSaysWhenFull)
+{
+    Open();
+    FillTheList();
+    EXPECT_EQ(List()->count(), CUnitFinderDlg::MaxListedUnits);
+    EXPECT_EQ(dialog->RecordCopies(), CUnitFinderDlg::MaxListedUnits);
+    auto* note = Find<QLabel>("listFull");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), CUnitFinderDlg::ListFullText);
+    Click("searchAgain");
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(List()->count(), 0);
 }
 
 // A computer on three networks, the default route on the first.
@@ -681,6 +706,20 @@ TEST_F(UnitFinderDlgTest, NoNetworkToSearchIsSaid)
     EXPECT_EQ(boxes.texts, QStringList{CUnitFinderDlg::NoInterfaceText}) << "said once for the search";
     Click("searchAgain");
     EXPECT_EQ(boxes.texts.size(), 2) << "and again for the next";
+}
+
+// Every entry can be scrolled into view whole, the widest too, whichever
+// came first.
+TEST_F(UnitFinderDlgTest, TheListScrollsToItsWidestEntry)
+{
+    Open();
+    Deliver(Reply({10, 0, 0, 1}, 1, "a"), "10.0.0.1");
+    const QString wide(79, 'W');
+    Deliver(Reply({10, 0, 0, 2}, 2, wide.toStdString()), "10.0.0.9");
+    QTest::qWait(50);
+    QScrollBar* across = List()->horizontalScrollBar();
+    const int widest = List()->fontMetrics().horizontalAdvance(Entries().last());
+    EXPECT_GE(across->maximum() + List()->viewport()->width(), widest) << "the widest entry can be scrolled to";
 }
 
 }  // namespace
