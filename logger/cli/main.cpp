@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 #include "common/date_time_value.h"
 #include "logger/cli/cli_options.h"
+#include "logger/cli/progress_line.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/logic/live_monitor.h"
@@ -53,14 +55,27 @@ int StatusFailed(int result)
 
 class CliReadHooks : public ReadHooks {
 public:
-    explicit CliReadHooks(bool withDate) : withDate_(withDate) {}
+    // The progress shows when standard error is a terminal and standard
+    // output is not (there the lines themselves show how far the read is).
+    explicit CliReadHooks(bool withDate)
+        : withDate_(withDate), progress_(stderr, isatty(STDERR_FILENO) == 1 && isatty(STDOUT_FILENO) == 0)
+    {
+    }
+    ~CliReadHooks() override { progress_.Clear(); }
     void AppendLine(const std::string& line) override { PrintLine(line); }
     void ProcessEvents() override {}
     bool StillReading() override { return !interrupted; }
     bool WithDate() override { return withDate_; }
+    void RecordRead(std::int32_t done, std::int32_t count) override
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - started_;
+        progress_.Update(done, count, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    }
 
 private:
     bool withDate_;
+    ProgressLine progress_;  // on a terminal only; standard output stays as it is
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 int RunRead(std::int32_t start, std::int32_t count, bool withDate)
@@ -68,8 +83,11 @@ int RunRead(std::int32_t start, std::int32_t count, bool withDate)
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
-    CliReadHooks hooks(withDate);
-    const ReadOutcome outcome = ReadRecords(hooks, start, count);
+    ReadOutcome outcome;
+    {
+        CliReadHooks hooks(withDate);
+        outcome = ReadRecords(hooks, start, count);
+    }  // the progress line is gone before any message
     int status = ExitOk;
     switch (outcome.end) {
     case ReadEnd::StatusFailed: return StatusFailed(outcome.result);

@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
@@ -101,14 +103,28 @@ QIcon Picture(const char* name)
 // stops the read by releasing "Read N from Start".
 class WindowReadHooks : public ReadHooks {
 public:
-    explicit WindowReadHooks(TMainForm& form) : form_(form) {}
+    explicit WindowReadHooks(TMainForm& form) : form_(form) { sinceShown_.start(); }
     void AppendLine(const std::string& line) override { form_.log_->AppendLine(QString::fromStdString(line)); }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     bool StillReading() override { return form_.rdRecBtn->isChecked(); }
     bool WithDate() override { return form_.dtFormat->isChecked(); }
+    // The status bar's indicator, brought up to date a few times a second so
+    // that drawing it costs the read nothing worth measuring.
+    void RecordRead(std::int32_t done, std::int32_t count) override
+    {
+        QProgressBar* bar = form_.readProgress;
+        if (!bar->isHidden() && sinceShown_.elapsed() < ProgressRedrawMs && done < count)
+            return;
+        bar->setMaximum(count);
+        bar->setValue(done);
+        bar->show();
+        sinceShown_.restart();
+    }
 
 private:
+    static constexpr int ProgressRedrawMs = 100;
     TMainForm& form_;
+    QElapsedTimer sinceShown_;
 };
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -144,6 +160,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     StatusBar1 = new QLabel(this);
     StatusBar1->setObjectName("StatusBar1");
     statusBar()->addWidget(StatusBar1, 1);
+    // How far a read has come, beside the status line, only while one runs.
+    readProgress = new QProgressBar(this);
+    readProgress->setObjectName("readProgress");
+    readProgress->setFormat("%v of %m");
+    readProgress->setMaximumHeight(statusBar()->fontMetrics().height() + 4);
+    readProgress->hide();
+    statusBar()->addPermanentWidget(readProgress);
 
     ChooseSaveFile = [this] { return AskForSaveFile(); };
 
@@ -464,8 +487,11 @@ void TMainForm::rdRecBtn1Click()
     if (!rdRecBtn->isChecked())
         return;
     log_->Clear();
-    WindowReadHooks hooks(*this);
-    ReadRecords(hooks, dtFrom->Value(), nRec->Value());
+    {
+        WindowReadHooks hooks(*this);
+        ReadRecords(hooks, dtFrom->Value(), nRec->Value());
+    }
+    readProgress->hide();
     log_->Flush();
     rdRecBtn->setChecked(false);
 }

@@ -98,6 +98,7 @@ private:
 
     QPlainTextEdit* Memo1;
     QLabel* StatusBar1;
+    class QProgressBar* readProgress;
     QTimer* Timer1;
     std::unique_ptr<LogView> log_;
 

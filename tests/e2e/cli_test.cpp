@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,6 +304,39 @@ TEST(Unitsim, RefusesAFolderAsItsScript)
     const ProcessResult r = RunProgram({"unitsim", "--port", "0", "--script", "/tmp"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
+}
+
+// A read that takes a while shows its progress on a terminal and clears it;
+// with standard error a pipe nothing is added; standard output is the same.
+TEST(TessardCli, ProgressOnATerminalOnly)
+{
+    const std::string dir = std::string(PROJECT_BIN_DIR) + "/..";
+    const std::string script = dir + "/cli_progress_script.csv";
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    for (int i = 1; i <= 300; ++i)
+        std::fprintf(f, "2,7,1,%d,3 200,0\n", i * 10);
+    std::fclose(f);
+    // Every record comes 5 ms after it is asked for: 300 take 1.5 s.
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script, "--fault", "delay", "--delay-ms",
+                         "5", "--fault-first", "6"});
+    const std::string onTerminal = dir + "/cli_progress_tty.csv";
+    const ProcessResult tty = RunProgram({"/usr/bin/script", "-qec",
+                                          ProgramPath("tessard-cli") + " --port " + std::to_string(unit.Port()) +
+                                              " 127.0.0.1 last 300 > " + onTerminal,
+                                          "/dev/null"});
+    ASSERT_EQ(tty.exitCode, 0) << tty.out << tty.err;
+    EXPECT_NE(tty.out.find(" of 300 records, "), std::string::npos) << "the terminal saw the progress";
+    ASSERT_GE(tty.out.size(), 4u);
+    EXPECT_EQ(tty.out.substr(tty.out.size() - 4), "\r\033[K") << "and its last act was to clear it";
+
+    const ProcessResult piped = Cli(unit.Port(), {"last", "300"});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err, "") << "no progress into a pipe";
+    std::ifstream saved(onTerminal);
+    const std::string terminalOut((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(terminalOut, piped.out) << "standard output the same both ways";
+    EXPECT_EQ(SplitLines(piped.out).size(), 301u);
 }
 
 }  // namespace

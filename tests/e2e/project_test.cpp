@@ -58,21 +58,80 @@ TEST(Project, DemoTourReadsTheUnitAndDrawsBothWindows)
     fs::remove_all(fs::path(pictures[0]).parent_path());
 }
 
-TEST(Project, DebianPackageTakesItsDependenciesFromTheLibraries)
+// The .deb as a Debian user gets it: lint-free, its metadata valid, its
+// manual pages rendering without a warning, and its programs running from
+// where it unpacks, the windows included (offscreen, in this test's own
+// network namespace with a network to search).
+class Package : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        ASSERT_TRUE(PrivateLan::EnterOwnNamespace(&error)) << error;
+    }
+};
+
+TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
 {
+    if (SANITIZED_BUILD)
+        GTEST_SKIP() << "the package is made from the plain build, where the programs are stripped";
     TempDir out;
     const ProcessResult pack = RunProgram(
         {"/usr/bin/cpack", "--config", std::string(PROJECT_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path.string()},
-        120'000);
+        180'000);
     ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(out.path))
         if (entry.path().extension() == ".deb")
             deb = entry.path();
     ASSERT_FALSE(deb.empty());
+
     const ProcessResult depends = RunProgram({"/usr/bin/dpkg-deb", "-f", deb.string(), "Depends"});
     for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
+
+    const ProcessResult lint = RunProgram({"/usr/bin/lintian", "--tag-display-limit", "0", deb.string()}, 180'000);
+    EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
+    for (const std::string& line : SplitLines(lint.out))
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+
+    const fs::path root = out.path / "root";
+    ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0);
+    const fs::path usr = root / "usr";
+    for (const char* app : {"org.orvek.tessard", "org.orvek.cavrel"}) {
+        const ProcessResult valid = RunProgram(
+            {"/usr/bin/appstreamcli", "validate", "--no-net", (usr / "share/metainfo" / (std::string(app) + ".metainfo.xml")).string()});
+        EXPECT_EQ(valid.exitCode, 0) << app << ": " << valid.out << valid.err;
+    }
+    for (const char* gui : {"tessard", "cavrel"}) {
+        const ProcessResult valid = RunProgram(
+            {"/usr/bin/desktop-file-validate", (usr / "share/applications" / (std::string(gui) + ".desktop")).string()});
+        EXPECT_EQ(valid.exitCode, 0) << gui;
+        EXPECT_EQ(valid.out + valid.err, "") << gui << ": not a hint either";
+    }
+    for (const char* page : {"tessard", "tessard-cli", "cavrel", "unitsim"}) {
+        const fs::path man = usr / "share/man/man1" / (std::string(page) + ".1.gz");
+        ASSERT_TRUE(fs::is_regular_file(man)) << man;
+        const ProcessResult shown = RunProgram({"/usr/bin/env", "MANWIDTH=80", "/usr/bin/man", "--warnings", "-l", man.string()});
+        EXPECT_EQ(shown.exitCode, 0) << page;
+        EXPECT_EQ(shown.err, "") << page;
+        EXPECT_NE(shown.out.find("SYNOPSIS"), std::string::npos) << page;
+    }
+    for (const char* completion : {"tessard-cli", "unitsim"})
+        EXPECT_TRUE(fs::is_regular_file(usr / "share/bash-completion/completions" / completion)) << completion;
+
+    for (const char* cli : {"tessard-cli", "unitsim"}) {
+        const ProcessResult version = RunProgram({(usr / "bin" / cli).string(), "--version"});
+        EXPECT_EQ(version.exitCode, 0) << cli;
+        EXPECT_EQ(version.out.rfind(std::string(cli) + " ", 0), 0u) << version.out;
+    }
+    PrivateLan lan;
+    for (const char* gui : {"tessard", "cavrel"}) {
+        const ProcessResult run = RunProgram({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "-s",
+                                              "TERM", "2", (usr / "bin" / gui).string()},
+                                             20'000);
+        EXPECT_EQ(run.exitCode, 124) << gui << " ran until it was ended: " << run.err;
+    }
 }
 
 TEST(Project, InstalledLayout)

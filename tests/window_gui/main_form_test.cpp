@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QCalendarWidget>
 #include <QListView>
 #include <QTableView>
@@ -595,6 +596,29 @@ TEST_F(MainFormTest, TabOrderFollowsTheLayout)
                                   "dtBtn",      "dtPick",     "selDT",     "dtFrom",       "nRec",
                                   "rdRecBtn",   "rdLastNBtn"};
     EXPECT_EQ(walked, expected);
+}
+
+// The status bar shows how far a read has come while it runs, and nothing
+// of it after; the status line keeps its own texts.
+TEST_F(MainFormTest, AReadShowsItsProgress)
+{
+    StartUnit("127.0.21.1", Quiet(), TenRecords(), Fault(FaultMode::Delay, 6, 0, 40));  // 40 ms a record
+    ConnectTo("127.0.21.1");
+    Find<SpinEdit>("dtFrom")->SetValue(10);
+    Find<SpinEdit>("nRec")->SetValue(10);
+    auto* progress = Find<QProgressBar>("readProgress");
+    EXPECT_FALSE(progress->isVisible());
+    bool shownDuringTheRead = false;
+    QString text;
+    QTimer::singleShot(250, form.get(), [&] {
+        shownDuringTheRead = progress->isVisible();
+        text = progress->text();
+    });
+    Click("rdRecBtn");
+    EXPECT_TRUE(shownDuringTheRead);
+    EXPECT_TRUE(text.endsWith(" of 10") && !text.startsWith("0 ")) << text.toStdString();
+    EXPECT_FALSE(progress->isVisible()) << "gone when the read ends";
+    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
 }
 
 }  // namespace

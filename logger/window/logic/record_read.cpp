@@ -41,6 +41,7 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
         if (LogRecordView(record, r).shown())
             hooks.AppendLine(
                 FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
+        hooks.RecordRead(i + 1, count);
     }
     return {ReadEnd::CountReached, 0};
 }

@@ -17,6 +17,8 @@ public:
     virtual bool StillReading() = 0;
     // Whether lines carry the date/time column, asked for each line.
     virtual bool WithDate() = 0;
+    // After each record read, shown or not: `done` of `count`.
+    virtual void RecordRead(std::int32_t /*done*/, std::int32_t /*count*/) {}
 };
 
 enum class ReadEnd {
