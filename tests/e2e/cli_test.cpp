@@ -29,6 +29,14 @@ std::string LocalTime(int secondsFromNow)
     return text;
 }
 
+// A record script for unitsim in the build tree; returns its path.
+std::string WriteScript(const std::string& name, const std::string& records)
+{
+    const std::string path = std::string(PROJECT_BIN_DIR) + "/../" + name;
+    std::ofstream(path) << records;
+    return path;
+}
+
 ProcessResult Cli(int port, std::vector<std::string> args)
 {
     std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(port), "127.0.0.1"};
@@ -80,11 +88,7 @@ TEST(TessardCli, StatusAndSources)
 
 TEST(TessardCli, ReadShowsTheEndAndSkipsHiddenRecords)
 {
-    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_test_script.csv";
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs("2,7,1,1000,3 200,0\n1,9,9,1100,,\n2,0,1,1200,,\n", f);
-    std::fclose(f);
+    const std::string script = WriteScript("cli_test_script.csv", "2,7,1,1000,3 200,0\n1,9,9,1100,,\n2,0,1,1200,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script});
     const ProcessResult read = Cli(unit.Port(), {"read", "100", "10"});
     EXPECT_EQ(read.exitCode, 0);
@@ -95,11 +99,7 @@ TEST(TessardCli, FindReportsTheLabelText)
 {
     // Records 10 s and 5 s before the unit's clock reads 100000 ms; the last
     // reset was at 80000 ms.
-    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_find_script.csv";
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs("2,1,1,90000,,\n2,2,1,95000,,\n", f);
-    std::fclose(f);
+    const std::string script = WriteScript("cli_find_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--mark-ticks", "80000",
                          "--script", script});
     EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-7)}).out, "Found 2\n");
@@ -179,11 +179,7 @@ TEST(TessardCli, UsageErrorsSendNothing)
 // prints, its exit status, and the unit's logging sources afterwards.
 TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
 {
-    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_fault_script.csv";
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs("2,1,1,90000,,\n2,2,1,95000,,\n2,7,1,99000,3 200,0\n", f);
-    std::fclose(f);
+    const std::string script = WriteScript("cli_fault_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n2,7,1,99000,3 200,0\n");
     const std::vector<std::string> unitOptions = {"--rate", "0", "--tick-period", "1", "--start-ticks", "100000",
                                                   "--mark-ticks", "80000", "--sources", "3", "--script", script};
     // Requests: identify (1) and the status refresh (2) of every connect, then
@@ -264,11 +260,7 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
         ASSERT_EQ(access((locales + "/" + c.name + "/LC_TIME").c_str(), R_OK), 0) << "localedef made no " << c.name;
     }
 
-    const std::string script = std::string(PROJECT_BIN_DIR) + "/../cli_date_script.csv";
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_TRUE(f);
-    std::fputs("2,7,1,90000,,\n", f);  // 10 s before the unit's clock started
-    std::fclose(f);
+    const std::string script = WriteScript("cli_date_script.csv", "2,7,1,90000,,\n");  // 10 s before the unit's clock started
     const double before = DateTimeNow();
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--script", script});
 
@@ -311,12 +303,10 @@ TEST(Unitsim, RefusesAFolderAsItsScript)
 TEST(TessardCli, ProgressOnATerminalOnly)
 {
     const std::string dir = std::string(PROJECT_BIN_DIR) + "/..";
-    const std::string script = dir + "/cli_progress_script.csv";
-    FILE* f = std::fopen(script.c_str(), "w");
-    ASSERT_TRUE(f);
+    std::string records;
     for (int i = 1; i <= 300; ++i)
-        std::fprintf(f, "2,7,1,%d,3 200,0\n", i * 10);
-    std::fclose(f);
+        records += "2,7,1," + std::to_string(i * 10) + ",3 200,0\n";
+    const std::string script = WriteScript("cli_progress_script.csv", records);
     // Every record comes 5 ms after it is asked for: 300 take 1.5 s.
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script, "--fault", "delay", "--delay-ms",
                          "5", "--fault-first", "6"});
