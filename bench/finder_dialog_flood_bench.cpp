@@ -47,17 +47,14 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (clock.isValid() && clock.elapsed() > longestGapMs) {
-                longestGapMs = clock.elapsed();
-                if (getenv("GAPDEBUG")) fprintf(stderr, "gap %lld at %lld\n", (long long)longestGapMs, (long long)(since ? since->elapsed() : -1));
-            }
+            if (clock.isValid())
+                longestGapMs = std::max(longestGapMs, clock.elapsed());
             clock.start();
         }
         return false;
     }
     QElapsedTimer clock;
     qint64 longestGapMs = 0;
-    QElapsedTimer* since = nullptr;
 };
 
 }  // namespace
@@ -89,7 +86,6 @@ int main(int argc, char** argv)
     std::atomic<qint64> longestWaitMs{0};
     QElapsedTimer clock;
     clock.start();
-    paints.since = &clock;
     std::thread sender([&] {
         const int s = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in to{};
