@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -54,7 +55,7 @@ public:
     bool TakeAlsoCameBy(const QString& text, const UnitConfig& record, const Ipv4Octets& sender, unsigned arrival)
     {
         if (arrival == 0 || interfaces_.empty() || !record_ || this->text() != text || sender_ != sender ||
-            record_->Bytes() != record.Bytes())
+            !SameReply(record_->Bytes(), record.Bytes()))
             return false;
         if (std::find(interfaces_.begin(), interfaces_.end(), arrival) != interfaces_.end())
             return false;  // the same way twice: the unit answered twice
@@ -63,6 +64,18 @@ public:
     }
 
 private:
+    // The same record as received: the last byte of the file name is cleared
+    // in a copy once its unit is selected.
+    static bool SameReply(const std::vector<std::uint8_t>& kept, const std::vector<std::uint8_t>& received)
+    {
+        if (kept.size() != received.size())
+            return false;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != received[i] && i != TftpFileLastByte)
+                return false;
+        return true;
+    }
+
     std::unique_ptr<UnitConfig> record_;
     Ipv4Octets sender_;
     std::vector<unsigned> interfaces_;
@@ -353,13 +366,17 @@ int CUnitFinderDlg::RecordCopies() const
 
 void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender)
 {
+    OnUnitReplyBy(bytes, count, sender, m_pSocket ? m_pSocket->ArrivalInterface() : 0);
+}
+
+void CUnitFinderDlg::OnUnitReplyBy(const std::uint8_t* bytes, int count, const sockaddr_in& sender, unsigned arrival)
+{
     Ipv4Octets from;
     std::memcpy(from.data(), &sender.sin_addr.s_addr, from.size());
     auto reply = ReadUnitReply(bytes, std::size_t(count), from);
     if (!reply)
         return;  // not a reply, or one whose record does not fit in it
     const QString text = QString::fromStdString(FormatUnitEntry(reply->record, from, reply->description));
-    const unsigned arrival = m_pSocket ? m_pSocket->ArrivalInterface() : 0;
 
     // Sorted without regard to case; an equal text goes after the ones there.
     int low = 0, high = unitList->count();
@@ -379,7 +396,9 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
         return;
     }
     const QSignalBlocker quiet(unitList);
-    unitList->insertItem(low, new UnitEntry(text, std::move(reply->record), from, arrival));
+    auto* entry = new UnitEntry(text, std::move(reply->record), from, arrival);
+    unitList->insertItem(low, entry);
+    GiveEveryRowTheWidestWidth(entry);
     if (unitList->count() == 1) {
         unitList->setCurrentRow(0);
         OnSelchangeUnitList();
@@ -389,6 +408,23 @@ void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const soc
 void CUnitFinderDlg::OnNoBroadcastInterface()
 {
     Message(NoInterfaceText);
+}
+
+// A list of rows of one size takes that size from its last row. So every row
+// gets the width of the widest entry listed so far, and the last row is
+// widened whenever a wider entry comes: each entry can be scrolled into view
+// whole, whatever its place in the sorted list.
+void CUnitFinderDlg::GiveEveryRowTheWidestWidth(QListWidgetItem* entry)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(unitList->viewport());
+    option.font = unitList->font();
+    const QSize natural = unitList->itemDelegate()->sizeHint(option, unitList->indexFromItem(entry));
+    const bool wider = natural.width() > widestEntry_;
+    widestEntry_ = std::max(widestEntry_, natural.width());
+    entry->setSizeHint(QSize(widestEntry_, natural.height()));
+    if (wider)
+        unitList->item(unitList->count() - 1)->setSizeHint(QSize(widestEntry_, natural.height()));
 }
 
 void CUnitFinderDlg::ReleaseRecordCopies()
@@ -459,6 +495,7 @@ void CUnitFinderDlg::OnSearchAgain()
         const QSignalBlocker quiet(unitList);
         unitList->clear();  // each entry takes its record copy with it
         listFull->hide();
+        widestEntry_ = 0;
     }
     m_pSocket->SendSearch();
 }

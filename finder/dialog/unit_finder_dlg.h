@@ -34,6 +34,8 @@ public:
 
     // DiscoveryOwner
     void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) override;
+    // The same, for a reply that came in by the interface `arrival` (0: not known).
+    void OnUnitReplyBy(const std::uint8_t* bytes, int count, const sockaddr_in& sender, unsigned arrival);
     void ReleaseRecordCopies() override;
     void OnNoBroadcastInterface() override;
 
@@ -75,6 +77,7 @@ private:
     void OnOK();
     void Message(const QString& text);
     class UnitEntry* SelectedEntry() const;
+    void GiveEveryRowTheWidestWidth(class QListWidgetItem* entry);
 
     // Members exchanged with the controls.
     QString m_strBaudrate;
@@ -85,6 +88,7 @@ private:
     QString m_strTrapMode;
 
     std::uint16_t m_nAdvancedHeight = 0;
+    int widestEntry_ = 0;  // pixels: the widest entry listed since the list was last emptied
     std::unique_ptr<CDiscoverySocket> m_pSocket;
     bool firstSearchSent_ = false;
     static constexpr int FirstSearchLimitMs = 500;

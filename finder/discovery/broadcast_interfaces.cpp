@@ -1,5 +1,6 @@
 #include "finder/discovery/broadcast_interfaces.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -62,33 +63,32 @@ bool ReportArrivalInterface(int socket)
 
 ReceiveBatch::ReceiveBatch()
     : buffers_(BatchSize, std::vector<std::uint8_t>(Capacity + 4)), datagrams_(BatchSize),
-      controls_(BatchSize, std::vector<char>(CMSG_SPACE(sizeof(in_pktinfo))))
+      controls_(BatchSize, std::vector<char>(CMSG_SPACE(sizeof(in_pktinfo)))), messages_(BatchSize), parts_(BatchSize)
 {
 }
 
-std::size_t ReceiveBatch::Receive(int socket)
+int ReceiveBatch::Receive(int socket)
 {
-    std::vector<mmsghdr> messages(BatchSize);
-    std::vector<iovec> parts(BatchSize);
     for (std::size_t i = 0; i < BatchSize; ++i) {
         datagrams_[i] = ReceivedDatagram{};
-        parts[i] = {buffers_[i].data(), Capacity};
-        msghdr& m = messages[i].msg_hdr;
+        parts_[i] = {buffers_[i].data(), Capacity};
+        messages_[i] = mmsghdr{};
+        msghdr& m = messages_[i].msg_hdr;
         m.msg_name = &datagrams_[i].sender;
         m.msg_namelen = sizeof datagrams_[i].sender;
-        m.msg_iov = &parts[i];
+        m.msg_iov = &parts_[i];
         m.msg_iovlen = 1;
         m.msg_control = controls_[i].data();
         m.msg_controllen = controls_[i].size();
     }
     // MSG_TRUNC makes each receive tell its datagram's real size, so one over
     // the capacity can be dropped whole instead of being cut.
-    const int n = recvmmsg(socket, messages.data(), unsigned(BatchSize), MSG_DONTWAIT | MSG_TRUNC, nullptr);
-    if (n <= 0)
-        return 0;
+    const int n = recvmmsg(socket, messages_.data(), unsigned(BatchSize), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     for (std::size_t i = 0; i < std::size_t(n); ++i) {
-        datagrams_[i].size = messages[i].msg_len;
-        msghdr& m = messages[i].msg_hdr;
+        datagrams_[i].size = messages_[i].msg_len;
+        msghdr& m = messages_[i].msg_hdr;
         for (cmsghdr* h = CMSG_FIRSTHDR(&m); h != nullptr; h = CMSG_NXTHDR(&m, h)) {
             if (h->cmsg_level == IPPROTO_IP && h->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info;
@@ -97,7 +97,7 @@ std::size_t ReceiveBatch::Receive(int socket)
             }
         }
     }
-    return std::size_t(n);
+    return n;
 }
 
 std::size_t SendEach(int socket, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& datagrams,
@@ -113,11 +113,16 @@ std::size_t SendEach(int socket, const std::vector<std::pair<const std::uint8_t*
         m.msg_iov = &parts[i];
         m.msg_iovlen = 1;
     }
-    std::size_t sent = 0;
-    while (sent < messages.size()) {
-        const int n = sendmmsg(socket, messages.data() + sent, unsigned(messages.size() - sent), 0);
-        if (n <= 0)
-            break;
+    std::size_t at = 0, sent = 0;
+    while (at < messages.size()) {
+        const int n = sendmmsg(socket, messages.data() + at, unsigned(messages.size() - at), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ++at;  // this one cannot go; the others still may
+            continue;
+        }
+        at += std::size_t(n);
         sent += std::size_t(n);
     }
     return sent;

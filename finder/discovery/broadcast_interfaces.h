@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,9 @@ public:
     static constexpr std::size_t Capacity = 1024;
 
     ReceiveBatch();
-    // Takes what is waiting, without waiting; returns how many datagrams
-    // (0 when none, or the receive failed: errno tells which).
-    std::size_t Receive(int socket);
+    // Takes what is waiting, without waiting; returns how many datagrams,
+    // 0 when none is waiting, -1 when the receive failed (errno says why).
+    int Receive(int socket);
     const ReceivedDatagram& Datagram(std::size_t i) const { return datagrams_[i]; }
     std::uint8_t* Bytes(std::size_t i) { return buffers_[i].data(); }
 
@@ -54,9 +55,11 @@ private:
     std::vector<std::vector<std::uint8_t>> buffers_;
     std::vector<ReceivedDatagram> datagrams_;
     std::vector<std::vector<char>> controls_;
+    std::vector<mmsghdr> messages_;
+    std::vector<iovec> parts_;
 };
 
-// Sends each datagram to `to` with as few system calls as it takes; returns
-// how many went out.
+// Sends each datagram to `to` with as few system calls as it takes; one that
+// cannot go out is skipped, not the rest. Returns how many went out.
 std::size_t SendEach(int socket, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& datagrams,
                      const sockaddr_in& to);

@@ -41,7 +41,7 @@ constexpr int HandOverSliceMs = 50;
 // After a request, how long the socket is read directly: until no reply came
 // for CatchQuietMs, at most CatchLimitMs in all.
 constexpr qint64 CatchQuietMs = 30;
-constexpr qint64 CatchLimitMs = 100;
+constexpr qint64 CatchLimitMs = 80;
 
 }  // namespace
 
@@ -109,10 +109,8 @@ void CDiscoverySocket::Send(const std::uint8_t* bytes, std::size_t count, const 
         ::sendto(socket_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-void CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only)
+bool CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only)
 {
-    if (socket_ < 0)
-        return;
     bool sent = false;
     for (const BroadcastInterface& out : BroadcastInterfaces()) {
         if (only && std::find(only->begin(), only->end(), out.index) == only->end())
@@ -121,23 +119,31 @@ void CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const
         SendOutOf(socket_, request.data(), request.size(), BroadcastAddress, out.index, out.address);
         sent = true;
     }
-    if (!sent && Owner)
-        Owner->OnNoBroadcastInterface();
+    return sent;
 }
 
 void CDiscoverySocket::SendSearch()
 {
-    Broadcast(SearchRequest(), nullptr);
+    if (socket_ < 0)
+        return;
+    if (!Broadcast(SearchRequest(), nullptr)) {
+        if (Owner)
+            Owner->OnNoBroadcastInterface();
+        return;
+    }
     CatchReplies();
 }
 
 void CDiscoverySocket::SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces)
 {
+    if (socket_ < 0)
+        return;
     const Datagram request = SetRequest(record);
-    if (interfaces.empty())
+    // Where the unit answered; should none of those interfaces be up any
+    // more (an adapter plugged in anew gets a new index), the set request
+    // goes where the routing table sends a broadcast, as it always did.
+    if (interfaces.empty() || !Broadcast(request, &interfaces))
         Send(request.data(), request.size(), BroadcastAddress);
-    else
-        Broadcast(request, &interfaces);
 }
 
 void CDiscoverySocket::OnReceive()
@@ -155,7 +161,7 @@ void CDiscoverySocket::OnReceive()
         bool& flag;
         ~Done() { flag = false; }
     } done{delivering_};
-    // A tenth of a second at a time, so a flood of datagrams cannot keep the
+    // HandOverSliceMs at a time, so a flood of datagrams cannot keep the
     // window from drawing and answering the user; the rest follow right after.
     QElapsedTimer busy;
     busy.start();
@@ -177,13 +183,12 @@ void CDiscoverySocket::Drain()
 {
     ReceiveBatch& batch = *batch_;
     while (received_.size() < MaxWaitingDatagrams) {
-        const std::size_t n = batch.Receive(socket_);
-        if (n == 0) {
-            if (errno == EINTR)
-                continue;
+        const int n = batch.Receive(socket_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return;  // nothing more waiting, or a receive error
-        }
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < std::size_t(n); ++i) {
             const ReceivedDatagram& datagram = batch.Datagram(i);
             // One over the limit is dropped whole instead of being cut.
             if (datagram.size == 0 || datagram.size > ReceiveLimit || datagram.sender.sin_family != AF_INET)

@@ -26,8 +26,8 @@ public:
     virtual void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender) = 0;
     // Releases the record copies of the entries still listed, each once.
     virtual void ReleaseRecordCopies() = 0;
-    // A request went out of no interface: none is up with an address and
-    // able to broadcast (or none of those the unit answered by still is).
+    // A search went out of no interface: none is up with an address and
+    // able to broadcast.
     virtual void OnNoBroadcastInterface() {}
 };
 
@@ -44,8 +44,8 @@ public:
     int Handle() const { return socket_; }
     // Out of every interface that can broadcast, read afresh for each search.
     void SendSearch();
-    // Out of the interfaces listed (kernel indexes); with none listed, out of
-    // the one the routing table picks for a broadcast.
+    // Out of the interfaces listed (kernel indexes); with none listed, or
+    // none of them up, out of the one the routing table picks for a broadcast.
     void SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces = {});
     // The interface the datagram being handed to OnUnitReply came in by; 0
     // when unknown or when no datagram is being handed over.
@@ -67,7 +67,7 @@ private:
     };
 
     void OnReceive();
-    // Takes in every datagram waiting in the kernel, relaying each at once.
+    // Takes in every datagram waiting in the kernel (RelayTaken relays them).
     void Drain();
     // Reads the replies to a request as they come, for a short while.
     void CatchReplies();
@@ -75,8 +75,8 @@ private:
     void RelayTaken();
     void Send(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& to);
     // Out of each interface that is up now and listed (every one when
-    // `only` is null); tells the owner when none was.
-    void Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only);
+    // `only` is null); false when there was none.
+    bool Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only);
 
     DiscoveryOwner* Owner;
     sockaddr_in BroadcastAddress{};

@@ -708,18 +708,63 @@ TEST_F(UnitFinderDlgTest, NoNetworkToSearchIsSaid)
     EXPECT_EQ(boxes.texts.size(), 2) << "and again for the next";
 }
 
-// Every entry can be scrolled into view whole, the widest too, whichever
-// came first.
+// Every entry can be scrolled into view whole, the widest too, wherever it
+// sorts and whenever it came.
 TEST_F(UnitFinderDlgTest, TheListScrollsToItsWidestEntry)
 {
+    const std::string wide(79, 'W');
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, const char*>> replies;  // description, sender
+    } rows[] = {
+        {"the widest sorts first, a narrow one last", {{wide, "10.0.0.1"}, {"a", "10.0.0.9"}}},
+        {"the widest comes last and sorts first", {{"a", "10.0.0.9"}, {wide, "10.0.0.1"}}},
+        {"the widest sorts between", {{"a", "10.0.0.9"}, {"b", "10.0.0.1"}, {wide, "10.0.0.1"}}},
+    };
     Open();
-    Deliver(Reply({10, 0, 0, 1}, 1, "a"), "10.0.0.1");
-    const QString wide(79, 'W');
-    Deliver(Reply({10, 0, 0, 2}, 2, wide.toStdString()), "10.0.0.9");
-    QTest::qWait(50);
-    QScrollBar* across = List()->horizontalScrollBar();
-    const int widest = List()->fontMetrics().horizontalAdvance(Entries().last());
-    EXPECT_GE(across->maximum() + List()->viewport()->width(), widest) << "the widest entry can be scrolled to";
+    for (const auto& row : rows) {
+        Click("searchAgain");
+        std::uint8_t host = 1;
+        for (const auto& [description, sender] : row.replies) {
+            std::array<std::uint8_t, 4> ip{10, 0, 0, 1};  // the static form from 10.0.0.1, else DHCP
+            Deliver(Reply(ip, host++, description), sender);
+        }
+        QTest::qWait(50);
+        int widest = 0;
+        for (const QString& entry : Entries())
+            widest = std::max(widest, List()->fontMetrics().horizontalAdvance(entry));
+        QScrollBar* across = List()->horizontalScrollBar();
+        EXPECT_GE(across->maximum() + List()->viewport()->width(), widest) << row.what;
+    }
+}
+
+// One reply by two interfaces is one unit reached two ways; by the same
+// interface twice it is a unit that answered twice.
+TEST_F(UnitFinderDlgTest, AReplyByASecondInterfaceIsListedOnce)
+{
+    const auto reply = Reply({10, 0, 0, 2}, 2, "unit");
+    auto other = reply;
+    other[40] ^= 1;  // a byte of the file name differs
+    auto lastFileByte = reply;
+    lastFileByte[5 + 106] = 'x';  // cleared in the listed copy once the unit is selected
+    const struct {
+        const char* what;
+        std::vector<std::pair<const std::vector<std::uint8_t>*, unsigned>> replies;  // datagram, interface
+        int rows;
+    } rows[] = {
+        {"by two interfaces", {{&reply, 5}, {&reply, 6}}, 1},
+        {"twice by one interface", {{&reply, 5}, {&reply, 5}}, 2},
+        {"other bytes by a second interface", {{&reply, 5}, {&other, 6}}, 2},
+        {"by an interface not known", {{&reply, 0}, {&reply, 6}}, 2},
+        {"the selected unit's copy by a second interface", {{&lastFileByte, 5}, {&lastFileByte, 6}}, 1},
+    };
+    Open();
+    for (const auto& row : rows) {
+        Click("searchAgain");
+        for (const auto& [datagram, arrival] : row.replies)
+            dialog->OnUnitReplyBy(datagram->data(), int(datagram->size()), Sender("10.0.0.2"), arrival);
+        EXPECT_EQ(List()->count(), row.rows) << row.what;
+    }
 }
 
 }  // namespace
