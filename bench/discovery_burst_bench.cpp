@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("%-8s %-26s %-14s %10s %12s\n", "units", "receive buffer (bytes)", "owner", "heard", "last (ms)");
-    for (int units : {100, 500, 1000, 2000}) {
+    for (int units : {100, 500, 1000, 2000, 5000}) {
         for (int forced : {0, 212'992}) {
             for (int busy : {0, 50}) {
                 const Result r = Burst(units, forced, busy);
