@@ -224,16 +224,15 @@ void CDiscoverySocket::CatchReplies()
     window.start();
     QElapsedTimer quiet;
     quiet.start();
+    // The socket is asked again and again rather than waited on: a thread
+    // that sleeps is woken late, often behind the very process that sends,
+    // and a few milliseconds late is a few hundred replies lost.
     while (window.elapsed() < CatchLimitMs && quiet.elapsed() < CatchQuietMs &&
            received_.size() < MaxWaitingDatagrams) {
-        pollfd ready{socket_, POLLIN, 0};
-        const int waitMs = int(std::min(CatchQuietMs - quiet.elapsed(), CatchLimitMs - window.elapsed()));
-        if (poll(&ready, 1, std::max(waitMs, 0)) > 0) {
-            const std::size_t before = received_.size();
-            Drain();
-            if (received_.size() != before)
-                quiet.restart();
-        }
+        const std::size_t before = received_.size();
+        Drain();
+        if (received_.size() != before)
+            quiet.restart();
     }
     RelayTaken();
     if (!received_.empty())
