@@ -573,9 +573,11 @@ TEST_F(UnitFinderDlgTest, EveryReplyIsOneRow)
 
     const char controls[] = {'\n', '\r', '\t', '\v', '\f', '\x01', '\x1B', '\x1F', '\x7F'};
     std::uint8_t mac = 0x40;
-    for (const char c : controls)
+    for (const char c : controls) {
         Deliver(Reply({10, 0, 0, mac}, mac, std::string("unit") + c + "MAC: [02-00-5E-00-00-99] forged"),
-                QString("10.0.0.%1").arg(mac++).toLatin1().constData());
+                QString("10.0.0.%1").arg(mac).toLatin1().constData());
+        ++mac;
+    }
     ASSERT_EQ(List()->count(), 1 + int(sizeof controls));
     const int rowHeight = List()->visualItemRect(List()->item(0)).height();
     for (int i = 0; i < List()->count(); ++i) {

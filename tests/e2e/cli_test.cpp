@@ -218,8 +218,9 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
         const ProcessResult r = Cli(unit.Port(), command);
         EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
         EXPECT_TRUE(std::regex_match(r.out, std::regex(row.out))) << row.what << ":\n" << r.out;
-        if (*row.err)
+        if (*row.err) {
             EXPECT_NE(r.err.find(row.err), std::string::npos) << row.what << ": " << r.err;
+        }
         if (row.sourcesAfter >= 0) {
             const std::string status = Cli(unit.Port(), {"status"}).out;
             EXPECT_NE(status.find(row.sourcesAfter == 3 ? "Log serial: 1\nLog TCP: 1" : "Log serial: 0\nLog TCP: 0"),

@@ -61,8 +61,9 @@ TEST(DiscoveryUnits, RepliesOverTheFindersLimitAreRefused)
     for (const auto& row : rows) {
         const ParsedOptions parsed = Parse(row.args);
         EXPECT_EQ(parsed.options.has_value(), row.accepted) << row.args[0] << " " << row.args[1].size();
-        if (!row.accepted)
+        if (!row.accepted) {
             EXPECT_NE(parsed.error.find("1024"), std::string::npos) << parsed.error;
+        }
     }
 }
 

@@ -52,8 +52,9 @@ TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
     for (const auto& row : rows) {
         const SearchOutcome out = PlanSearch(Snapshot - row.back * second, Snapshot, row.ticks, row.period, row.markTicks);
         EXPECT_EQ(out.label, row.label) << row.what;
-        if (out.end == SearchEnd::FindFailed)
+        if (out.end == SearchEnd::FindFailed) {
             EXPECT_NEAR(double(out.targetTicks), double(row.targetTicks), 1) << row.what;
+        }
     }
 }
 

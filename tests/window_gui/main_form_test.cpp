@@ -556,8 +556,9 @@ TEST_F(MainFormTest, PickerModesEditAnyDay)
         picker->setFocus();
         row.keys();
         EXPECT_EQ(picker->dateTime(), row.expected) << row.what;
-        if (!row.shown.isEmpty())
+        if (!row.shown.isEmpty()) {
             EXPECT_EQ(picker->text(), row.shown) << row.what;
+        }
 
         selDT->setCurrentIndex(0);
         EXPECT_EQ(picker->dateTime(), row.expected) << "back in time mode the value stays: " << row.what;
