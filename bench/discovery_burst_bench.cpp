@@ -74,11 +74,7 @@ Result Burst(int units, int forcedBuffer, int busyMs)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!PrivateLan::EnterOwnNamespace(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    PrivateLan::EnterOwnNamespaceOrExit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("%-8s %-26s %-14s %10s %12s\n", "units", "receive buffer (bytes)", "owner", "heard", "last (ms)");

@@ -69,11 +69,7 @@ Result Burst(int units, int forcedBuffer)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!PrivateLan::EnterOwnNamespace(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    PrivateLan::EnterOwnNamespaceOrExit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::printf("%-8s %-20s %8s %10s %8s %10s\n", "units", "receive buffer", "listed", "last (ms)", "sorted",

@@ -61,11 +61,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!PrivateLan::EnterOwnNamespace(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    PrivateLan::EnterOwnNamespaceOrExit();
     const int replies = argc > 1 ? std::atoi(argv[1]) : 100'000;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

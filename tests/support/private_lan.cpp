@@ -1,5 +1,6 @@
 #include "tests/support/private_lan.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <net/if.h>
@@ -30,6 +31,15 @@ bool PrivateLan::EnterOwnNamespace(std::string* error)
         return false;
     }
     return true;
+}
+
+void PrivateLan::EnterOwnNamespaceOrExit()
+{
+    std::string error;
+    if (!EnterOwnNamespace(&error)) {
+        std::fprintf(stderr, "cannot make a private network namespace: %s\n", error.c_str());
+        std::exit(1);
+    }
 }
 
 PrivateLan::PrivateLan(int lans) : lans_(lans)

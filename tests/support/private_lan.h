@@ -20,6 +20,8 @@ public:
     // Moves the calling process (before it starts threads) into a new network
     // namespace with loopback up. Returns false with a reason when it cannot.
     static bool EnterOwnNamespace(std::string* error);
+    // The same for a program: when it cannot, says why and ends with status 1.
+    static void EnterOwnNamespaceOrExit();
 
     // Builds `lans` bridges in the current namespace.
     explicit PrivateLan(int lans = 1);
