@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <langinfo.h>
-#include <sys/time.h>
+
+#include "common/platform/local_time.h"
 
 namespace {
 
@@ -41,23 +40,6 @@ int DaysInMonth(int year, int month)
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// The locale's short date format with the year widened to four digits.
-std::string ShortDateFormat()
-{
-    std::string format = nl_langinfo(D_FMT);
-    for (std::size_t i = 0; i + 1 < format.size(); ++i)
-        if (format[i] == '%' && format[i + 1] == 'y')
-            format[i + 1] = 'Y';
-    return format;
-}
-
-std::string Strftime(const std::string& format, const std::tm& tm)
-{
-    char text[128];
-    const std::size_t n = std::strftime(text, sizeof text, format.c_str(), &tm);
-    return std::string(text, n);
 }
 
 }  // namespace
@@ -101,31 +83,14 @@ std::optional<double> ValueFromCivil(const CivilDateTime& c)
 
 double DateTimeNow()
 {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm local{};
-    const time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
-    CivilDateTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min,         local.tm_sec,     int(now.tv_usec / 1000)};
-    return ValueFromCivil(civil).value_or(0.0);
+    return ValueFromCivil(LocalNow()).value_or(0.0);
 }
 
 std::string DateTimeText(double value)
 {
     const CivilDateTime c = CivilFromValue(value);
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    tm.tm_wday = int(((DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) % 7) + 11) % 7);
-    std::string text = Strftime(ShortDateFormat(), tm);
-    if (c.hour != 0 || c.minute != 0 || c.second != 0)
-        text += " " + Strftime(nl_langinfo(T_FMT), tm);
-    return text;
+    const int weekday = int(((DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) % 7) + 11) % 7);
+    return LocalDateText(c, weekday, c.hour != 0 || c.minute != 0 || c.second != 0);
 }
 
 std::optional<double> ParseDateTimeValue(const std::string& text)

@@ -1,16 +1,11 @@
 #include "unitsim/discovery_responder.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "common/byte_order.h"
+#include "common/platform/sockets.h"
 #include "finder/discovery/discovery_format.h"
 
 namespace {
@@ -102,31 +97,29 @@ bool DiscoveryResponder::Start(const std::string& address, int port, std::string
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(std::uint16_t(port));
-    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    if (socket_ < 0 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-        setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0 ||
-        bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0) {
+    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
         if (error)
-            *error = std::strerror(errno);
+            *error = "not a dotted IPv4 address";
+        return false;
+    }
+    if (!SocketsLibraryStart()) {
+        if (error)
+            *error = "the sockets library did not start";
+        return false;
+    }
+    libraryStarted_ = true;
+    socket_ = OpenSocket(SOCK_DGRAM);
+    if (socket_ < 0 || !SetSocketOption(socket_, SOL_SOCKET, SO_BROADCAST, 1) ||
+        bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        if (error)
+            *error = LastSocketErrorText();
         CloseSockets();
         return false;
     }
-    // A socket bound to one address gets no broadcast; searches come as
-    // broadcasts, so a second socket bound to the broadcast address hears
-    // them (shared with other units bound the same way) and the unit answers
-    // from its own address.
-    if (local.sin_addr.s_addr != htonl(INADDR_ANY)) {
-        sockaddr_in everyone = local;
-        everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        broadcastSocket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        if (broadcastSocket_ < 0 || setsockopt(broadcastSocket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0 ||
-            bind(broadcastSocket_, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) < 0) {
-            if (error)
-                *error = std::string("broadcast address: ") + std::strerror(errno);
-            CloseSockets();
-            return false;
-        }
+    // Searches come as broadcasts, and the unit answers from its own address.
+    if (local.sin_addr.s_addr != htonl(INADDR_ANY) && !OpenBroadcastHearing(local, &broadcastSocket_, error)) {
+        CloseSockets();
+        return false;
     }
     stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
@@ -136,10 +129,12 @@ bool DiscoveryResponder::Start(const std::string& address, int port, std::string
 void DiscoveryResponder::CloseSockets()
 {
     for (int* fd : {&socket_, &broadcastSocket_}) {
-        if (*fd >= 0)
-            close(*fd);
+        CloseSocket(*fd);
         *fd = -1;
     }
+    if (libraryStarted_)
+        SocketsLibraryStop();
+    libraryStarted_ = false;
 }
 
 void DiscoveryResponder::Stop()
@@ -160,30 +155,27 @@ std::vector<ReceivedSet> DiscoveryResponder::Sets() const
 void DiscoveryResponder::Serve()
 {
     while (!stopping_) {
-        pollfd p[2] = {{socket_, POLLIN, 0}, {broadcastSocket_, POLLIN, 0}};
-        if (poll(p, broadcastSocket_ >= 0 ? 2 : 1, 100) <= 0)
+        SocketWait p[2] = {{socket_, POLLIN, 0}, {broadcastSocket_, POLLIN, 0}};
+        if (WaitOnSockets(p, 2, 100) <= 0)
             continue;
-        for (const pollfd& ready : p) {
-            if (ready.fd < 0 || !(ready.revents & POLLIN))
+        for (const SocketWait& ready : p) {
+            if (ready.socket < 0 || !(ready.revents & POLLIN))
                 continue;
             std::uint8_t buffer[2048];
-            sockaddr_in sender{};
-            socklen_t size = sizeof sender;
-            const ssize_t n =
-                recvfrom(ready.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
-            if (n > 0)
-                Handle(buffer, std::size_t(n), &sender, size);
+            const DatagramTaken taken = ReceiveDatagram(ready.socket, buffer, sizeof buffer);
+            if (taken.size > 0 && !taken.tooBig)
+                Handle(buffer, std::size_t(taken.size), taken.sender);
         }
     }
 }
 
-void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize)
+void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& sender)
 {
     std::lock_guard lock(mutex_);
     if (IsRequest(bytes, count, SearchType)) {
         for (const SimulatedUnit& unit : units_) {
             const auto reply = ReplyDatagram(unit, fault_);
-            sendto(socket_, reply.data(), reply.size(), 0, static_cast<const sockaddr*>(sender), senderSize);
+            SendDatagram(socket_, reply.data(), reply.size(), sender);
         }
         return;
     }

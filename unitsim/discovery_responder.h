@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/sockets.h"
+
 // Ways a unit's reply can be malformed on purpose.
 enum class ReplyFault {
     None,
@@ -71,7 +73,7 @@ public:
 private:
     void Serve();
     void CloseSockets();
-    void Handle(const std::uint8_t* bytes, std::size_t count, const void* sender, unsigned senderSize);
+    void Handle(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& sender);
 
     std::vector<SimulatedUnit> units_;
     ReplyFault fault_;
@@ -81,5 +83,6 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};
     int socket_ = -1;           // bound to the unit's address (or any); replies go out here
-    int broadcastSocket_ = -1;  // with a bound address: hears the broadcast searches
+    int broadcastSocket_ = -1;  // with a bound address, where needed: hears the broadcast searches
+    bool libraryStarted_ = false;
 };

@@ -1,11 +1,12 @@
 // unitsim: a simulated unit for the logger, on a chosen address and port.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 #include "unitsim/discovery_responder.h"
 #include "unitsim/record_script.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
 
     const long limitTicks = o.exitAfterSeconds > 0 ? long(o.exitAfterSeconds * 20) : -1;
     for (long tick = 0; !stopRequested && (limitTicks < 0 || tick < limitTicks); ++tick)
-        usleep(50'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     responder.Stop();
     server.Stop();
     return 0;

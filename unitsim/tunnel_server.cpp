@@ -1,20 +1,14 @@
 #include "unitsim/tunnel_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <optional>
-#include <poll.h>
 #include <random>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 #include "common/byte_order.h"
+#include "common/platform/sockets.h"
 
 namespace {
 
@@ -31,15 +25,17 @@ std::uint64_t MonotonicNs()
                              .count());
 }
 
+void PauseMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void SendAll(int fd, const std::uint8_t* bytes, std::size_t length)
 {
     while (length > 0) {
-        const ssize_t n = send(fd, bytes, length, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
+        const long n = SendOnSocket(fd, bytes, length);
+        if (n <= 0)
             return;
-        }
         bytes += n;
         length -= std::size_t(n);
     }
@@ -73,38 +69,35 @@ std::uint64_t TunnelServer::NowMs() const
 
 bool TunnelServer::Start(const std::string& address, int port, std::string* error)
 {
-    auto fail = [&](const char* what) {
+    auto fail = [&](const std::string& what) {
         if (error)
-            *error = std::string(what) + ": " + std::strerror(errno);
-        if (listener_ >= 0)
-            close(listener_);
+            *error = what;
+        CloseSocket(listener_);
         listener_ = -1;
+        if (libraryStarted_)
+            SocketsLibraryStop();
+        libraryStarted_ = false;
         return false;
     };
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(std::uint16_t(port));
-    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("address");
-    }
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
+        return fail("address: not a dotted IPv4 address");
+    libraryStarted_ = SocketsLibraryStart();
+    if (!libraryStarted_)
+        return fail("the sockets library did not start");
+    listener_ = OpenSocket(SOCK_STREAM);
     if (listener_ < 0)
-        return fail("socket");
-    const int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0)
-        return fail("bind");
-    if (listen(listener_, 16) < 0)
-        return fail("listen");
-    socklen_t size = sizeof local;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &size);
-    port_ = ntohs(local.sin_port);
-    int pipeFds[2];
-    if (pipe(pipeFds) < 0)
-        return fail("pipe");
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+        return fail("socket: " + LastSocketErrorText());
+    AllowQuickRebind(listener_);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+        return fail("bind: " + LastSocketErrorText());
+    if (listen(listener_, 16) != 0)
+        return fail("listen: " + LastSocketErrorText());
+    port_ = LocalPort(listener_);
+    if (!OpenWakeSignal(wake_))
+        return fail("wake signal: " + LastSocketErrorText());
     stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
     return true;
@@ -115,13 +108,14 @@ void TunnelServer::Stop()
     if (!thread_.joinable())
         return;
     stopping_ = true;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(wakeWrite_, &byte, 1);
+    Wake(wake_);
     thread_.join();
-    close(wakeRead_);
-    close(wakeWrite_);
-    close(listener_);
-    listener_ = wakeRead_ = wakeWrite_ = -1;
+    CloseWakeSignal(wake_);
+    CloseSocket(listener_);
+    listener_ = -1;
+    if (libraryStarted_)
+        SocketsLibraryStop();
+    libraryStarted_ = false;
 }
 
 void TunnelServer::WithLog(const std::function<void(UnitLog&, std::uint64_t)>& change)
@@ -140,13 +134,13 @@ void TunnelServer::Serve()
 {
     std::vector<Client> clients;
     while (!stopping_) {
-        std::vector<pollfd> fds{{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<SocketWait> fds{{wake_.readEnd, POLLIN, 0}, {listener_, POLLIN, 0}};
         for (const Client& c : clients)
             fds.push_back({c.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR)
+        if (WaitOnSockets(fds.data(), fds.size(), 1000) < 0 && LastSocketError() != SocketError::Interrupted)
             break;
         if (fds[1].revents & POLLIN) {
-            const int fd = accept(listener_, nullptr, nullptr);
+            const int fd = AcceptConnection(listener_);
             if (fd >= 0)
                 clients.push_back({fd, {}, 0});
         }
@@ -155,14 +149,14 @@ void TunnelServer::Serve()
                 continue;
             Client& client = clients[i - 2];
             if (!HandleReadable(client)) {
-                close(client.fd);
+                CloseSocket(client.fd);
                 client.fd = -1;
             }
         }
         std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
     }
     for (const Client& c : clients)
-        close(c.fd);
+        CloseSocket(c.fd);
 }
 
 // Reads what the client sent and answers every whole request in it. False
@@ -170,9 +164,9 @@ void TunnelServer::Serve()
 bool TunnelServer::HandleReadable(Client& client)
 {
     std::uint8_t chunk[1024];
-    const ssize_t n = recv(client.fd, chunk, sizeof chunk, 0);
+    const long n = ReceiveFromSocket(client.fd, chunk, sizeof chunk, true);
     if (n <= 0)
-        return n < 0 && errno == EINTR;
+        return n < 0 && LastSocketError() == SocketError::Interrupted;
     client.bytes.insert(client.bytes.end(), chunk, chunk + n);
     for (;;) {
         std::vector<std::uint8_t> frame;
@@ -251,7 +245,7 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
         break;
     case FaultMode::Delay:
         for (int waited = 0; waited < faults.delayMs && !stopping_; waited += 10)
-            usleep(10'000);
+            PauseMs(10);
         SendAll(client.fd, reply.data(), reply.size());
         break;
     case FaultMode::Exception: {
@@ -267,7 +261,7 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
         const std::size_t step = (reply.size() + std::size_t(parts) - 1) / std::size_t(parts);
         for (std::size_t at = 0; at < reply.size(); at += step) {
             if (at > 0 && faults.splitPauseMs > 0)
-                usleep(useconds_t(faults.splitPauseMs) * 1000);
+                PauseMs(faults.splitPauseMs);
             SendAll(client.fd, reply.data() + at, std::min(step, reply.size() - at));
         }
         break;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/sockets.h"
 #include "unitsim/fault_plan.h"
 #include "unitsim/unit_log.h"
 
@@ -72,7 +73,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};
     int listener_ = -1;
-    int wakeRead_ = -1, wakeWrite_ = -1;
+    WakeSignal wake_;
+    bool libraryStarted_ = false;  // the sockets library was started for the listener
     int port_ = 0;
     std::uint64_t startNs_ = 0;
     std::uint64_t randomState_ = 1;  // the garbage fault's generator, seeded per run

@@ -2,9 +2,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "common/platform/sockets.h"
 #include "finder/dialog/unit_finder_dlg.h"
 
 CUnitFinderApp::CUnitFinderApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -12,12 +10,16 @@ CUnitFinderApp::CUnitFinderApp(int& argc, char** argv) : QApplication(argc, argv
     setApplicationVersion(CAVREL_VERSION);
 }
 
+// Starts the sockets library for the program's whole run and makes sure a
+// datagram socket can be had.
 bool SocketsAvailable()
 {
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    if (!SocketsLibraryStart())
+        return false;
+    const int probe = OpenSocket(SOCK_DGRAM);
     if (probe < 0)
         return false;
-    close(probe);
+    CloseSocket(probe);
     return true;
 }
 

@@ -6,13 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/platform/sockets.h"
+
 struct BroadcastInterface {
-    unsigned index = 0;  // the kernel's interface index
+    unsigned index = 0;  // the system's interface index
     in_addr address{};   // its (first) IPv4 address, the datagrams' source
     std::string name;
 };
@@ -30,33 +31,34 @@ bool SendOutOf(int socket, const std::uint8_t* bytes, std::size_t count, const s
 struct ReceivedDatagram {
     std::size_t size = 0;  // the datagram's real size, also when over the buffer
     sockaddr_in sender{};
-    unsigned interfaceIndex = 0;  // 0 when the kernel did not say
+    unsigned interfaceIndex = 0;  // 0 when the system did not say
 };
 
 // Turns on the reporting of each datagram's arrival interface.
 bool ReportArrivalInterface(int socket);
 
-// Up to BatchSize datagrams taken from the socket in one system call, each in
-// a buffer of `Capacity` bytes with four bytes to spare behind it (where the
-// relay copy's sender address goes).
+// Up to BatchSize datagrams taken from the socket with as few system calls
+// as the platform allows, each in a buffer of `Capacity` bytes with four
+// bytes to spare behind it (where the relay copy's sender address goes). A
+// datagram over the capacity is taken whole; its size tells it.
 class ReceiveBatch {
 public:
     static constexpr std::size_t BatchSize = 64;
     static constexpr std::size_t Capacity = 1024;
 
     ReceiveBatch();
+    ~ReceiveBatch();
     // Takes what is waiting, without waiting; returns how many datagrams,
-    // 0 when none is waiting, -1 when the receive failed (errno says why).
+    // 0 when none is waiting, -1 when the receive failed (LastSocketError).
     int Receive(int socket);
     const ReceivedDatagram& Datagram(std::size_t i) const { return datagrams_[i]; }
     std::uint8_t* Bytes(std::size_t i) { return buffers_[i].data(); }
 
 private:
+    struct Messages;  // the platform's receive records
     std::vector<std::vector<std::uint8_t>> buffers_;
     std::vector<ReceivedDatagram> datagrams_;
-    std::vector<std::vector<char>> controls_;
-    std::vector<mmsghdr> messages_;
-    std::vector<iovec> parts_;
+    std::unique_ptr<Messages> messages_;
 };
 
 // Sends each datagram to `to` with as few system calls as it takes; one that

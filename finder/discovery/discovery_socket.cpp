@@ -7,23 +7,18 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "common/platform/sockets.h"
 #include "finder/discovery/broadcast_interfaces.h"
 #include "finder/discovery/discovery_format.h"
 #include "finder/discovery/unit_config.h"
 
 namespace {
 
-sockaddr_in Ipv4Address(in_addr_t address, std::uint16_t port)
+sockaddr_in Ipv4Address(std::uint32_t address, std::uint16_t port)
 {
     sockaddr_in a;
     std::memset(&a, 0, sizeof a);
@@ -52,29 +47,26 @@ CDiscoverySocket::CDiscoverySocket(DiscoveryOwner* owner, std::function<void(con
     RelayAddress = Ipv4Address(htonl(INADDR_LOOPBACK), RelayPort);
 
     std::string failure;
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) {
-        failure = std::string("socket: ") + std::strerror(errno);
+    socket_ = OpenSocket(SOCK_DGRAM);
+    if (socket_ < 0 || !SetBlocking(socket_, false)) {
+        failure = "socket: " + LastSocketErrorText();
     } else {
         const sockaddr_in local = Ipv4Address(htonl(INADDR_ANY), DiscoveryPort);
-        const int on = 1;
-        if (bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0)
-            failure = std::string("bind: ") + std::strerror(errno);
-        else if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0)
-            failure = std::string("broadcast: ") + std::strerror(errno);
+        if (bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            failure = "bind: " + LastSocketErrorText();
+        else if (!SetSocketOption(socket_, SOL_SOCKET, SO_BROADCAST, 1))
+            failure = "broadcast: " + LastSocketErrorText();
         else if (!ReportArrivalInterface(socket_))
-            failure = std::string("arrival interface: ") + std::strerror(errno);
+            failure = "arrival interface: " + LastSocketErrorText();
     }
     if (!failure.empty()) {
-        if (socket_ >= 0)
-            ::close(socket_);
+        CloseSocket(socket_);
         socket_ = -1;
         onFailure(failure);
         return;
     }
     // The kernel caps this at net.core.rmem_max; a smaller buffer still works.
-    const int bufferBytes = ReceiveBufferBytes;
-    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    SetSocketOption(socket_, SOL_SOCKET, SO_RCVBUF, ReceiveBufferBytes);
 
     batch_ = std::make_unique<ReceiveBatch>();
     notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
@@ -86,8 +78,7 @@ CDiscoverySocket::~CDiscoverySocket()
     if (Owner)
         Owner->ReleaseRecordCopies();
     notifier_.reset();
-    if (socket_ >= 0)
-        ::close(socket_);
+    CloseSocket(socket_);
 }
 
 void CDiscoverySocket::ShowBindErrorAndExit(const std::string&)
@@ -105,8 +96,7 @@ void CDiscoverySocket::Send(const std::uint8_t* bytes, std::size_t count, const 
     if (socket_ < 0)
         return;
     // The outcome is not examined: a lost request is sent again by the user.
-    [[maybe_unused]] const ssize_t sent =
-        ::sendto(socket_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    SendDatagram(socket_, bytes, count, to);
 }
 
 bool CDiscoverySocket::Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only)
@@ -184,7 +174,7 @@ void CDiscoverySocket::Drain()
     ReceiveBatch& batch = *batch_;
     while (received_.size() < MaxWaitingDatagrams) {
         const int n = batch.Receive(socket_);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && LastSocketError() == SocketError::Interrupted)
             continue;
         if (n <= 0)
             return;  // nothing more waiting, or a receive error

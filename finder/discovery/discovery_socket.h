@@ -12,8 +12,9 @@
 #include <vector>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
+
+#include "common/platform/sockets.h"
 
 class QSocketNotifier;
 class UnitConfig;

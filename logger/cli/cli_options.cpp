@@ -1,6 +1,5 @@
 #include "logger/cli/cli_options.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -8,6 +7,7 @@
 #include <map>
 
 #include "common/date_time_value.h"
+#include "common/platform/sockets.h"
 
 const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] ADDRESS COMMAND [ARGS]
   identify            print the unit's name

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 #include "common/date_time_value.h"
+#include "common/platform/console.h"
 #include "logger/cli/cli_options.h"
 #include "logger/cli/progress_line.h"
 #include "logger/link/command_set.h"
@@ -58,7 +58,7 @@ public:
     // The progress shows when standard error is a terminal and standard
     // output is not (there the lines themselves show how far the read is).
     explicit CliReadHooks(bool withDate)
-        : withDate_(withDate), progress_(stderr, isatty(STDERR_FILENO) == 1 && isatty(STDOUT_FILENO) == 0)
+        : withDate_(withDate), progress_(stderr, IsTerminal(stderr) && !IsTerminal(stdout))
     {
     }
     ~CliReadHooks() override { progress_.Clear(); }
@@ -80,9 +80,7 @@ private:
 
 int RunRead(std::int32_t start, std::int32_t count, bool withDate)
 {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
+    CatchInterrupt(OnInterrupt);
     ReadOutcome outcome;
     {
         CliReadHooks hooks(withDate);
@@ -224,6 +222,7 @@ int main(int argc, char** argv)
 {
     // Dates are written in the user's locale, as the window writes them.
     std::setlocale(LC_ALL, "");
+    WriteStandardOutputAsIs();
     const ParsedCli parsed = ParseCliOptions(argc, argv);
     if (parsed.help) {
         std::fputs(CliUsage, stdout);

@@ -1,6 +1,6 @@
 #include "logger/link/sockets_library.h"
 
-#include <csignal>
+#include "common/platform/sockets.h"
 
 namespace {
 int startedCount = 0;
@@ -9,19 +9,18 @@ bool startFails = false;
 
 bool SocketsStart()
 {
-    if (startFails)
+    if (startFails || !SocketsLibraryStart())
         return false;
-    // A send on a connection the unit has closed must come back as an error,
-    // not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     ++startedCount;
     return true;
 }
 
 void SocketsRelease()
 {
-    if (startedCount > 0)
+    if (startedCount > 0) {
         --startedCount;
+        SocketsLibraryStop();
+    }
 }
 
 int SocketsStartedCount()

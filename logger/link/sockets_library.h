@@ -1,8 +1,8 @@
 #pragma once
-// The sockets library's start and release. On this platform sockets need no
-// start-up, but the link keeps the pairing: one start per UnitConnect, one
-// release per UnitDisconnect or failed connection. A test can make the next
-// starts fail and can read how many starts are not yet released.
+// The sockets library's start and release, counted: one start per
+// UnitConnect, one release per UnitDisconnect or failed connection. A test
+// can make the next starts fail and can read how many starts are not yet
+// released.
 
 bool SocketsStart();
 void SocketsRelease();

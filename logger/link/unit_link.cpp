@@ -1,17 +1,10 @@
 #include "logger/link/unit_link.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "common/platform/sockets.h"
 #include "logger/link/reply_frame.h"
 #include "logger/link/sockets_library.h"
 
@@ -26,6 +19,7 @@ namespace {
 // connection.
 struct LinkState {
     sockaddr_in peer{};
+    int live = -1;           // the socket the connection runs on now
     bool reconnect = false;  // the connection was ended after a command gave up
 };
 
@@ -44,35 +38,16 @@ int MsLeft(Clock::time_point deadline)
 int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = nullptr)
 {
     for (;;) {
-        pollfd p{socket, events, 0};
-        const int rc = poll(&p, 1, MsLeft(deadline));
-        if (rc < 0 && errno == EINTR)
+        SocketWait wait{socket, events, 0};
+        const int rc = WaitOnSockets(&wait, 1, MsLeft(deadline));
+        if (rc < 0 && LastSocketError() == SocketError::Interrupted)
             continue;
-        if (rc > 0 && (p.revents & POLLNVAL))
+        if (rc > 0 && (wait.revents & POLLNVAL))
             return -1;
         if (seen)
-            *seen = p.revents;
+            *seen = wait.revents;
         return rc;
     }
-}
-
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
-{
-    const int flags = fcntl(socket, F_GETFL);
-    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
-        return false;
-    int rc = connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (rc < 0 && errno == EINPROGRESS) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-        if (WaitFor(socket, POLLOUT, deadline) <= 0)
-            return false;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) < 0 || error != 0)
-            return false;
-        rc = 0;
-    }
-    return rc == 0 && fcntl(socket, F_SETFL, flags) == 0;
 }
 
 // Throws away whatever already waits on the socket: no request asked for it.
@@ -80,7 +55,7 @@ void DiscardWaitingBytes(int socket)
 {
     std::uint8_t chunk[ReplyBufferSize];
     for (int reads = 0; reads < 64; ++reads)
-        if (recv(socket, chunk, sizeof chunk, MSG_DONTWAIT) <= 0)
+        if (ReceiveFromSocket(socket, chunk, sizeof chunk, false) <= 0)
             return;
 }
 
@@ -89,34 +64,40 @@ void DiscardWaitingBytes(int socket)
 // connects it anew.
 void GiveUp(int socket, LinkState& state)
 {
-    shutdown(socket, SHUT_RDWR);
+    ShutdownSocket(socket, ShutdownSide::Both);
     state.reconnect = true;
+}
+
+// A unit that writes a reply in pieces with Nagle's algorithm on holds the
+// later pieces until this side acknowledges the first: the connection sends
+// its requests at once and acknowledges without delay.
+void TuneConnection(int socket)
+{
+    SetSocketOption(socket, IPPROTO_TCP, TCP_NODELAY, 1);
+    SetImmediateAcks(socket);
 }
 
 // Connects a new socket to the unit within `limitMs` and puts it in place of
 // the old connection, under the same number.
 bool Reconnect(int socket, LinkState& state, int limitMs)
 {
-    const int fresh = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const int fresh = OpenSocket(SOCK_STREAM);
     if (fresh < 0)
         return false;
-    const bool connected = ConnectWithin(fresh, state.peer, limitMs) && dup2(fresh, socket) == socket;
-    close(fresh);
-    if (!connected)
+    if (!ConnectWithin(fresh, state.peer, limitMs)) {
+        CloseSocket(fresh);
         return false;
-    const int on = 1;
-    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    const int previous = state.live;
+    const int live = PutConnectionInPlace(socket, fresh);
+    if (previous != socket && previous != live)
+        CloseSocket(previous);  // an earlier replacement, itself replaced now
+    if (live < 0)
+        return false;
+    state.live = live;
+    TuneConnection(live);
     state.reconnect = false;
     return true;
-}
-
-void AskForQuickAck(int socket)
-{
-    // A unit that writes a reply in pieces with Nagle's algorithm on holds the
-    // later pieces until this side acknowledges the first; acknowledge at once
-    // instead of after the delayed-acknowledgement timer.
-    const int on = 1;
-    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 }  // namespace
@@ -127,28 +108,30 @@ int UnitConnect(const char* address, int port)
         port = DefaultUnitPort;
     if (!SocketsStart())
         return LinkErrConnect;
-    const int s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const int s = OpenSocket(SOCK_STREAM);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(std::uint16_t(port));
     const bool parsed = address != nullptr && inet_pton(AF_INET, address, &target.sin_addr) == 1;
     if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs)) {
-        if (s >= 0)
-            close(s);
+        CloseSocket(s);
         SocketsRelease();
         return LinkErrConnect;
     }
-    const int on = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    states[s] = LinkState{target, false};
+    TuneConnection(s);
+    states[s] = LinkState{target, s, false};
     return s;
 }
 
 void UnitDisconnect(int& socket)
 {
     if (socket >= 0) {
-        close(socket);
-        states.erase(socket);
+        const auto known = states.find(socket);
+        if (known != states.end() && known->second.live != socket)
+            CloseSocket(known->second.live);
+        CloseSocket(socket);
+        if (known != states.end())
+            states.erase(known);
         SocketsRelease();
     }
     socket = -1;
@@ -163,30 +146,30 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         return LinkErrSend;
 
     LinkState& state = states[socket];
+    if (state.live < 0)
+        state.live = socket;  // a connection the link did not make itself
     const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
     // The new connection comes out of the wait to send.
     if (state.reconnect && !Reconnect(socket, state, MsLeft(sendDeadline)))
         return LinkErrSendWait;
+    const int live = state.live;
     short seen = 0;
-    int ready = WaitFor(socket, POLLOUT | POLLIN, sendDeadline, &seen);
+    int ready = WaitFor(live, POLLOUT | POLLIN, sendDeadline, &seen);
     while (ready > 0 && !(seen & POLLOUT)) {
-        DiscardWaitingBytes(socket);  // readable, not yet writable
-        ready = WaitFor(socket, POLLOUT, sendDeadline, &seen);
+        DiscardWaitingBytes(live);  // readable, not yet writable
+        ready = WaitFor(live, POLLOUT, sendDeadline, &seen);
     }
     if (ready <= 0)
         return LinkErrSendWait;
     if (seen & POLLIN)
-        DiscardWaitingBytes(socket);
+        DiscardWaitingBytes(live);
 
     std::uint8_t frame[RequestFrameSize];
     const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
-    ssize_t sent;
-    do
-        sent = send(socket, frame, std::size_t(frameLength), MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);  // interrupted before anything went out
+    const long sent = SendOnSocket(live, frame, std::size_t(frameLength));
     if (sent < frameLength) {
         if (sent > 0)
-            GiveUp(socket, state);  // half a request would join the next one
+            GiveUp(live, state);  // half a request would join the next one
         return LinkErrSend;
     }
 
@@ -203,28 +186,29 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
             std::memcpy(buffer, reply + ReplyPayloadOffset, frameSeen.payloadLength);
             return int(frameSeen.payloadLength);
         }
-        const int readable = WaitFor(socket, POLLIN, replyDeadline);
+        const int readable = WaitFor(live, POLLIN, replyDeadline);
         if (readable < 0) {
-            GiveUp(socket, state);
+            GiveUp(live, state);
             return LinkErrReplyWait;
         }
         if (readable == 0)
             break;
-        const ssize_t n = recv(socket, reply + received, sizeof reply - received, 0);
+        const long n = ReceiveFromSocket(live, reply + received, sizeof reply - received, true);
         if (n == 0)
             return LinkErrClosed;
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            const SocketError error = LastSocketError();
+            if (error == SocketError::Interrupted || error == SocketError::WouldBlock)
                 continue;
-            GiveUp(socket, state);
+            GiveUp(live, state);
             return LinkErrShortReply;
         }
         received += std::size_t(n);
         if (ExamineReply(reply, received).shape == ReplyShape::Incomplete)
-            AskForQuickAck(socket);
+            AcknowledgeAtOnce(live);
     }
     // Nothing whole came in time. The rest may still come, and must not be
     // read as the next command's reply.
-    GiveUp(socket, state);
+    GiveUp(live, state);
     return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
 }

@@ -61,34 +61,44 @@ bool ReportArrivalInterface(int socket)
     return setsockopt(socket, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0;
 }
 
+struct ReceiveBatch::Messages {
+    std::vector<std::vector<char>> controls;
+    std::vector<mmsghdr> headers;
+    std::vector<iovec> parts;
+};
+
 ReceiveBatch::ReceiveBatch()
     : buffers_(BatchSize, std::vector<std::uint8_t>(Capacity + 4)), datagrams_(BatchSize),
-      controls_(BatchSize, std::vector<char>(CMSG_SPACE(sizeof(in_pktinfo)))), messages_(BatchSize), parts_(BatchSize)
+      messages_(new Messages{std::vector<std::vector<char>>(BatchSize, std::vector<char>(CMSG_SPACE(sizeof(in_pktinfo)))),
+                             std::vector<mmsghdr>(BatchSize), std::vector<iovec>(BatchSize)})
 {
 }
 
+ReceiveBatch::~ReceiveBatch() = default;
+
 int ReceiveBatch::Receive(int socket)
 {
+    Messages& messages = *messages_;
     for (std::size_t i = 0; i < BatchSize; ++i) {
         datagrams_[i] = ReceivedDatagram{};
-        parts_[i] = {buffers_[i].data(), Capacity};
-        messages_[i] = mmsghdr{};
-        msghdr& m = messages_[i].msg_hdr;
+        messages.parts[i] = {buffers_[i].data(), Capacity};
+        messages.headers[i] = mmsghdr{};
+        msghdr& m = messages.headers[i].msg_hdr;
         m.msg_name = &datagrams_[i].sender;
         m.msg_namelen = sizeof datagrams_[i].sender;
-        m.msg_iov = &parts_[i];
+        m.msg_iov = &messages.parts[i];
         m.msg_iovlen = 1;
-        m.msg_control = controls_[i].data();
-        m.msg_controllen = controls_[i].size();
+        m.msg_control = messages.controls[i].data();
+        m.msg_controllen = messages.controls[i].size();
     }
     // MSG_TRUNC makes each receive tell its datagram's real size, so one over
     // the capacity can be dropped whole instead of being cut.
-    const int n = recvmmsg(socket, messages_.data(), unsigned(BatchSize), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    const int n = recvmmsg(socket, messages.headers.data(), unsigned(BatchSize), MSG_DONTWAIT | MSG_TRUNC, nullptr);
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     for (std::size_t i = 0; i < std::size_t(n); ++i) {
-        datagrams_[i].size = messages_[i].msg_len;
-        msghdr& m = messages_[i].msg_hdr;
+        datagrams_[i].size = messages.headers[i].msg_len;
+        msghdr& m = messages.headers[i].msg_hdr;
         for (cmsghdr* h = CMSG_FIRSTHDR(&m); h != nullptr; h = CMSG_NXTHDR(&m, h)) {
             if (h->cmsg_level == IPPROTO_IP && h->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info;

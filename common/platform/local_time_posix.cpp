@@ -1,0 +1,53 @@
+#include "common/platform/local_time.h"
+
+#include <ctime>
+#include <langinfo.h>
+#include <sys/time.h>
+
+namespace {
+
+// The locale's short date format with the year widened to four digits.
+std::string ShortDateFormat()
+{
+    std::string format = nl_langinfo(D_FMT);
+    for (std::size_t i = 0; i + 1 < format.size(); ++i)
+        if (format[i] == '%' && format[i + 1] == 'y')
+            format[i + 1] = 'Y';
+    return format;
+}
+
+std::string Strftime(const std::string& format, const std::tm& tm)
+{
+    char text[128];
+    const std::size_t n = std::strftime(text, sizeof text, format.c_str(), &tm);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+CivilDateTime LocalNow()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm local{};
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min,         local.tm_sec,     int(now.tv_usec / 1000)};
+}
+
+std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
+{
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    tm.tm_wday = weekday;
+    std::string text = Strftime(ShortDateFormat(), tm);
+    if (withTime)
+        text += " " + Strftime(nl_langinfo(T_FMT), tm);
+    return text;
+}
