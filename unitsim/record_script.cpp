@@ -8,7 +8,8 @@ std::optional<unsigned long> Number(const std::string& text, unsigned long max)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
         return std::nullopt;
-    const unsigned long value = std::stoul(text);
+    // Ten digits fit in 64 bits; `unsigned long` has only 32 on Windows.
+    const unsigned long long value = std::stoull(text);
     if (value > max)
         return std::nullopt;
     return value;

@@ -141,8 +141,10 @@ void TunnelServer::Serve()
             break;
         if (fds[1].revents & POLLIN) {
             const int fd = AcceptConnection(listener_);
-            if (fd >= 0)
+            if (fd >= 0) {
                 clients.push_back({fd, {}, 0});
+                ++accepted_;
+            }
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0)

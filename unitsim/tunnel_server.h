@@ -52,6 +52,8 @@ public:
     // The reply to one whole request frame, as the unit sends it when no
     // fault applies; the request takes effect on the log.
     std::vector<std::uint8_t> ReplyTo(const std::uint8_t* frame, std::size_t length);
+    // Connections accepted since the start.
+    int ConnectionsAccepted() const { return accepted_; }
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 
@@ -79,4 +81,5 @@ private:
     std::uint64_t startNs_ = 0;
     std::uint64_t randomState_ = 1;  // the garbage fault's generator, seeded per run
     int served_ = 0;  // requests served so far, on the serving thread only
+    std::atomic<int> accepted_{0};
 };

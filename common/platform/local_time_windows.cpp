@@ -80,11 +80,11 @@ std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
     moment.wSecond = WORD(c.second);
     wchar_t date[80] = {};
     GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, ShortDatePicture().c_str(), date, 80, nullptr);
-    std::string text = Utf8(date);
+    std::string written = Utf8(date);
     if (withTime) {
         wchar_t time[80] = {};  // the user's long time: with seconds
         GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, nullptr, time, 80);
-        text += " " + Utf8(time);
+        written += " " + Utf8(time);
     }
-    return text;
+    return written;
 }

@@ -66,8 +66,7 @@ TEST_F(DateTimeValueTest, NowIsTodayInLocalTime)
 {
     const double now = DateTimeNow();
     std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = *std::localtime(&t);
     const CivilDateTime c = CivilFromValue(now);
     EXPECT_EQ(c.year, local.tm_year + 1900);
     EXPECT_EQ(c.month, local.tm_mon + 1);

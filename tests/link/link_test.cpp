@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
 #include <array>
-#include <sys/socket.h>
+#include <chrono>
+#include <thread>
 
+#include "common/platform/sockets.h"
 #include "logger/link/reply_frame.h"
 #include "logger/link/sockets_library.h"
 #include "tests/support/unit_fixture.h"
@@ -130,7 +130,7 @@ TEST_F(LinkTest, SendFailures)
     StartUnit();
     Connect();
     EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, MaxRequestPayload + 1, buffer.data()), LinkErrSend);
-    shutdown(UnitSocket, SHUT_WR);
+    ShutdownSocket(UnitSocket, ShutdownSide::Send);
     EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, 1, buffer.data()), LinkErrSend);
     EXPECT_EQ(buffer, Pattern());
 }
@@ -165,16 +165,8 @@ TEST_F(LinkTest, AReplyArrivingAfterTheWaitDiesWithItsConnection)
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
-    usleep(300'000);  // the late status reply has gone to the ended connection
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the late reply has gone to the ended connection
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
-}
-
-int LocalPort(int socket)
-{
-    sockaddr_in local{};
-    socklen_t size = sizeof local;
-    getsockname(socket, reinterpret_cast<sockaddr*>(&local), &size);
-    return ntohs(local.sin_port);
 }
 
 TEST_F(LinkTest, ALostReplyCostsOneWait)
@@ -183,11 +175,10 @@ TEST_F(LinkTest, ALostReplyCostsOneWait)
     Connect();
     Buffer buffer{};
     EXPECT_EQ(SendIdentify(UnitSocket, buffer.data()), 8);
-    const int before = LocalPort(UnitSocket);
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << i;
-    EXPECT_NE(LocalPort(UnitSocket), before) << "a new connection under the same socket number";
+    EXPECT_EQ(unit->ConnectionsAccepted(), 2) << "one new connection, under the same socket number";
 }
 
 TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)

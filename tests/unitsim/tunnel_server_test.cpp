@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "common/platform/sockets.h"
 #include "logger/link/reply_frame.h"
 #include "tests/support/unit_fixture.h"
 
@@ -39,25 +35,25 @@ TEST(TunnelServerGarbage, DiffersFromRunToRun)
         TunnelServer unit(UnitLogSettings{}, "SIM-UNIT", faults);
         std::string error;
         EXPECT_TRUE(unit.Start("127.0.0.1", 0, &error)) << error;
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        const int s = OpenSocket(SOCK_STREAM);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(std::uint16_t(unit.Port()));
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        EXPECT_TRUE(ConnectWithin(s, to, 1000));
         std::uint8_t payload[1] = {QueryStatus};
         std::uint8_t frame[RequestFrameSize];
         const int length = BuildRequestFrame(LogUnitId, LogQueryCommand, 1, payload, frame);
-        EXPECT_EQ(send(s, frame, std::size_t(length), 0), length);
+        EXPECT_EQ(SendOnSocket(s, frame, std::size_t(length)), length);
         std::vector<std::uint8_t> bytes(16);
         std::size_t got = 0;
         while (got < bytes.size()) {
-            const ssize_t n = recv(s, bytes.data() + got, bytes.size() - got, 0);
+            const long n = ReceiveFromSocket(s, bytes.data() + got, bytes.size() - got, true);
             if (n <= 0)
                 break;
             got += std::size_t(n);
         }
-        close(s);
+        CloseSocket(s);
         unit.Stop();
         return bytes;
     };
