@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Windows zip, as `cpack -G ZIP` makes it in the build folder: one folder
+# holding the two programs, the README and the licence, and nothing else; the
+# programs import only what every Windows has, and start from the unpacked
+# folder under wine with no other file beside them.
+#   tests/windows/zip_check.sh WINDOWS_BUILD_DIR
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 WINDOWS_BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+wine=${WINE_LOADER:-/usr/lib/wine/wine64}
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+(cd "$build" && cpack -G ZIP -B "$work/out" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
+zips=("$work"/out/orvek-unit-tools-*-windows-x86_64.zip)
+[ ${#zips[@]} -eq 1 ] && [ -f "${zips[0]}" ] || { echo "no zip made:" >&2; ls -R "$work/out" >&2; exit 1; }
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "${zips[0]}")
+
+folder=$(basename "${zips[0]}" .zip)
+(cd "$work/unpacked" && find . -type f | sort) > "$work/files"
+printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
+  sort > "$work/expected"
+diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README and licence"
+
+# Windows's own libraries only: no compiler runtime to ship beside them.
+system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI)\.dll$'
+for program in tessard-cli unitsim; do
+  exe="$work/unpacked/$folder/bin/$program.exe"
+  imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  others=$(grep -vE "$system_dlls" <<< "$imports" || true)
+  [ -z "$others" ] || fail "$program.exe needs $(echo $others)"
+  version=$(cd "$work/unpacked/$folder/bin" && timeout 120 "$wine" "./$program.exe" --version | tr -d '\r')
+  [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program.exe --version from the zip said '$version'"
+done
+
+[ $failures -eq 0 ] || exit 1
+echo "the zip holds the two programs, the README and the licence; both start from it"
