@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/platform/console.h"
 #include "unitsim/discovery_responder.h"
 #include "unitsim/record_script.h"
 #include "unitsim/tunnel_server.h"
@@ -20,6 +21,7 @@ void RequestStop(int) { stopRequested = 1; }
 
 int main(int argc, char** argv)
 {
+    WriteStandardOutputAsIs();
     const ParsedOptions parsed = ParseUnitsimOptions(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "unitsim: %s\n(see unitsim --help)\n", parsed.error.c_str());

@@ -1,8 +1,24 @@
 #include "common/platform/console.h"
 
+#include <windows.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <io.h>
+
+namespace {
+
+void (*interruptHandler)(int) = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT || interruptHandler == nullptr)
+        return FALSE;  // the default: the process ends
+    interruptHandler(SIGINT);
+    return TRUE;
+}
+
+}  // namespace
 
 bool IsTerminal(std::FILE* stream)
 {
@@ -17,7 +33,9 @@ void WriteStandardOutputAsIs()
 
 void CatchInterrupt(void (*handler)(int))
 {
-    // The console runs the handler on a thread of its own; the waits of the
-    // link end within their second.
-    std::signal(SIGINT, handler);
+    // The console calls its handler on a thread of its own, every time (the
+    // C library's signal() would be reset after the first); the link's waits
+    // end within their second.
+    interruptHandler = handler;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }

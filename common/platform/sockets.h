@@ -23,10 +23,15 @@
 #include <string>
 
 // The sockets library. Windows needs it started before any socket and
-// released after the last; on POSIX the start makes a send on a connection
-// the peer closed come back as an error instead of ending the process.
+// released after the last; POSIX needs nothing.
 bool SocketsLibraryStart();
 void SocketsLibraryStop();
+
+// Makes any write on a connection the peer closed come back as an error
+// instead of ending the process (SIGPIPE on POSIX; Windows has no such
+// signal). Sends through this layer never raise it; this covers the rest of
+// the process as well.
+void IgnoreBrokenPipes();
 
 // A new IPv4 socket of `type` (SOCK_STREAM or SOCK_DGRAM), -1 on failure.
 int OpenSocket(int type);

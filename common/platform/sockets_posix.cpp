@@ -11,13 +11,15 @@
 
 bool SocketsLibraryStart()
 {
-    // A send on a connection the peer has closed must come back as an
-    // error, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
 void SocketsLibraryStop() {}
+
+void IgnoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int OpenSocket(int type)
 {

@@ -1,6 +1,7 @@
 #include "common/platform/sockets.h"
 
 #include <mstcpip.h>
+#include <mswsock.h>
 
 #include <chrono>
 #include <vector>
@@ -30,10 +31,20 @@ void SocketsLibraryStop()
     WSACleanup();
 }
 
+void IgnoreBrokenPipes() {}  // no signal for it here
+
 int OpenSocket(int type)
 {
     const SOCKET s = WSASocketW(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP, nullptr, 0,
                                 WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s != INVALID_SOCKET && type == SOCK_DGRAM) {
+        // A datagram that found no listener (a relay copy, say) would come
+        // back as an error on the next receive; datagram sockets here never
+        // want to hear of it.
+        BOOL report = FALSE;
+        DWORD returned = 0;
+        WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+    }
     return FromNative(s);
 }
 
@@ -148,15 +159,25 @@ long SendOnSocket(int socket, const void* bytes, std::size_t length)
     return sent == SOCKET_ERROR ? -1 : long(sent);
 }
 
+namespace {
+
+// Whether something waits to be taken, without waiting; false with the
+// last error set when nothing does or the check failed.
+bool Waiting(int socket)
+{
+    SocketWait ready{socket, POLLIN, 0};
+    const int rc = WaitOnSockets(&ready, 1, 0);
+    if (rc == 0)
+        WSASetLastError(WSAEWOULDBLOCK);
+    return rc > 0;
+}
+
+}  // namespace
+
 long ReceiveFromSocket(int socket, void* bytes, std::size_t capacity, bool wait)
 {
-    if (!wait) {
-        SocketWait ready{socket, POLLIN, 0};
-        if (WaitOnSockets(&ready, 1, 0) <= 0) {
-            WSASetLastError(WSAEWOULDBLOCK);
-            return -1;
-        }
-    }
+    if (!wait && !Waiting(socket))
+        return -1;
     const int n = recv(Native(socket), static_cast<char*>(bytes), int(capacity), 0);
     return n == SOCKET_ERROR ? -1 : long(n);
 }
@@ -164,11 +185,8 @@ long ReceiveFromSocket(int socket, void* bytes, std::size_t capacity, bool wait)
 DatagramTaken ReceiveDatagram(int socket, void* bytes, std::size_t capacity)
 {
     DatagramTaken taken;
-    SocketWait ready{socket, POLLIN, 0};
-    if (WaitOnSockets(&ready, 1, 0) <= 0) {
-        WSASetLastError(WSAEWOULDBLOCK);
+    if (!Waiting(socket))
         return taken;
-    }
     int size = sizeof taken.sender;
     const int n = recvfrom(Native(socket), static_cast<char*>(bytes), int(capacity), 0,
                            reinterpret_cast<sockaddr*>(&taken.sender), &size);

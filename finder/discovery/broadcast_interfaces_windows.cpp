@@ -87,9 +87,15 @@ int ReceiveBatch::Receive(int socket)
                      sizeof messages.receive, &returned, nullptr, nullptr) != 0)
             return -1;
     }
-    // Windows takes one datagram per call.
+    // Windows takes one datagram per call, each only when one is waiting.
     int taken = 0;
     for (int call = 0; taken < int(BatchSize) && call < 2 * int(BatchSize); ++call) {
+        SocketWait ready{socket, POLLIN, 0};
+        const int waiting = WaitOnSockets(&ready, 1, 0);
+        if (waiting == 0)
+            break;
+        if (waiting < 0)
+            return taken > 0 ? taken : -1;
         ReceivedDatagram& datagram = datagrams_[std::size_t(taken)];
         datagram = ReceivedDatagram{};
         WSABUF part{ULONG(Capacity), reinterpret_cast<char*>(buffers_[std::size_t(taken)].data())};
@@ -107,8 +113,8 @@ int ReceiveBatch::Receive(int socket)
                 ++taken;
                 continue;
             }
-            // A relay copy that found no listener comes back as a reset of
-            // this socket; it says nothing about the datagrams waiting.
+            // A relay copy that found no listener, where the system still
+            // reports it: it says nothing about the datagrams waiting.
             if (error == WSAECONNRESET)
                 continue;
             if (error == WSAEWOULDBLOCK)

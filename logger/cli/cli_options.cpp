@@ -21,7 +21,8 @@ const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] ADDRES
 Options:
   --port PORT         TCP port of the unit (default 502)
   --date              add the date/time column to record lines, in the
-                      locale of LC_ALL, LC_TIME or LANG
+                      locale of LC_ALL, LC_TIME or LANG (on Windows, in
+                      the regional settings)
   --help, --version
 Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
 130 a read stopped with Ctrl-C.

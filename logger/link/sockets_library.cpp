@@ -11,6 +11,9 @@ bool SocketsStart()
 {
     if (startFails || !SocketsLibraryStart())
         return false;
+    // A send on a connection the unit has closed must come back as an error,
+    // not end the process.
+    IgnoreBrokenPipes();
     ++startedCount;
     return true;
 }

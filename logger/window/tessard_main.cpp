@@ -1,5 +1,6 @@
 // tessard: the log reader's window.
 
+#include <clocale>
 #include <exception>
 
 #include "logger/window/logger_application.h"
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // Dates are written in the user's locale. Qt asks for it itself only on
+    // Unix; on Windows the C library would keep the C locale's forms.
+    std::setlocale(LC_ALL, "");
     LoggerApplication app(argc, argv);
     try {
         TMainForm MainForm;

@@ -119,4 +119,27 @@ TEST_F(DatagramReceiveTest, ABatchTellsEachSizeSenderAndArrivalInterface)
     EXPECT_EQ(batch.Receive(receiver), 0) << "nothing more waits";
 }
 
+// A datagram sent out of one interface, named in the send, goes out of it
+// from the address given: here the interface a datagram came in by.
+TEST_F(DatagramReceiveTest, SentOutOfANamedInterfaceFromItsAddress)
+{
+    ASSERT_TRUE(ReportArrivalInterface(receiver));
+    SendSizes({4});
+    ReceiveBatch batch;
+    ASSERT_EQ(batch.Receive(receiver), 1);
+    const unsigned loopback = batch.Datagram(0).interfaceIndex;
+    ASSERT_NE(loopback, 0u);
+
+    const std::uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    in_addr source{};
+    source.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_TRUE(SendOutOf(sender, bytes, sizeof bytes, Loopback(LocalPort(receiver)), loopback, source));
+    SocketWait ready{receiver, POLLIN, 0};
+    ASSERT_EQ(WaitOnSockets(&ready, 1, 2000), 1);
+    ASSERT_EQ(batch.Receive(receiver), 1);
+    EXPECT_EQ(batch.Datagram(0).size, sizeof bytes);
+    EXPECT_EQ(batch.Datagram(0).sender.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(batch.Datagram(0).interfaceIndex, loopback);
+}
+
 }  // namespace

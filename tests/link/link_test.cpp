@@ -178,7 +178,7 @@ TEST_F(LinkTest, ALostReplyCostsOneWait)
     EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrReplyWait);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << i;
-    EXPECT_EQ(unit->ConnectionsAccepted(), 2) << "one new connection, under the same socket number";
+    EXPECT_EQ(unit->ConnectionsAccepted(), 2) << "one new connection, reached through the same socket number";
 }
 
 TEST_F(LinkTest, TwoLateRepliesInARowAreNeverTakenForOthers)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "common/platform/sockets.h"
 #include "finder/discovery/discovery_format.h"
 #include "unitsim/discovery_responder.h"
 #include "unitsim/unitsim_options.h"
@@ -65,6 +68,54 @@ TEST(DiscoveryUnits, RepliesOverTheFindersLimitAreRefused)
             EXPECT_NE(parsed.error.find("1024"), std::string::npos) << parsed.error;
         }
     }
+}
+
+// The responder over loopback: a search too large to be one is dropped
+// whole, a real one gets each unit's reply, from the responder's port.
+TEST(DiscoveryUnits, TheResponderAnswersASearchOverLoopback)
+{
+    constexpr int Port = 20134;  // the test's own namespace holds nothing else on it
+    const ParsedOptions parsed = Parse({"--units", "2"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    DiscoveryResponder responder(DiscoveryUnits(*parsed.options));
+    std::string error;
+    ASSERT_TRUE(responder.Start("0.0.0.0", Port, &error)) << error;
+
+    ASSERT_TRUE(SocketsLibraryStart());
+    const int finder = OpenSocket(SOCK_DGRAM);
+    ASSERT_GE(finder, 0);
+    ASSERT_TRUE(SetBlocking(finder, false));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(Port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Datagram oversized = SearchRequest();
+    oversized.resize(3000, 0);
+    EXPECT_TRUE(SendDatagram(finder, oversized.data(), oversized.size(), to));
+    const Datagram search = SearchRequest();
+    EXPECT_TRUE(SendDatagram(finder, search.data(), search.size(), to));
+
+    std::vector<std::string> descriptions;
+    for (int waits = 0; waits < 20; ++waits) {  // until a quiet 100 ms after the replies, 2 s at most
+        SocketWait ready{finder, POLLIN, 0};
+        if (WaitOnSockets(&ready, 1, 100) <= 0) {
+            if (!descriptions.empty())
+                break;
+            continue;
+        }
+        std::uint8_t bytes[ReceiveLimit];
+        const DatagramTaken taken = ReceiveDatagram(finder, bytes, sizeof bytes);
+        ASSERT_GT(taken.size, 0);
+        ASSERT_FALSE(taken.tooBig);
+        EXPECT_EQ(ntohs(taken.sender.sin_port), Port);
+        const auto reply = ReadUnitReply(bytes, std::size_t(taken.size), {127, 0, 0, 1});
+        ASSERT_TRUE(reply);
+        descriptions.push_back(reply->description);
+    }
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"KV19 unit 1", "KV19 unit 2"})) << "one answer, to the real search";
+    CloseSocket(finder);
+    SocketsLibraryStop();
+    responder.Stop();
 }
 
 }  // namespace

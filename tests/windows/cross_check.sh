@@ -26,16 +26,18 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# A program of one platform, linux or windows, with the variables of
-# `run_env` (NAME=VALUE ...) in its environment.
+# The command line of a program of one platform, linux or windows, in
+# `command`.
+program() {  # PLATFORM PROGRAM
+  if [ "$1" = windows ]; then command=("$wine" "$windows_bin/$2.exe"); else command=("$linux_bin/$2"); fi
+}
+
+# Runs a program of one platform, with the variables of `run_env`
+# (NAME=VALUE ...) in its environment; a failure is counted, not fatal.
 run_env=()
 run() {  # PLATFORM PROGRAM ARGS...
-  local platform=$1 program=$2; shift 2
-  if [ "$platform" = windows ]; then
-    timeout 120 env "${run_env[@]}" "$wine" "$windows_bin/$program.exe" "$@"
-  else
-    timeout 120 env "${run_env[@]}" "$linux_bin/$program" "$@"
-  fi
+  program "$1" "$2"; shift 2
+  timeout 120 env "${run_env[@]}" "${command[@]}" "$@" || fail "exit status $? of ${command[*]##*/} $*"
 }
 
 # 1,200 records with every field varied; a read takes the newest 1,000.
@@ -47,13 +49,14 @@ done > "$work/records.txt"
 start_unit() {  # PLATFORM ARGS...
   local platform=$1; shift
   local out="$work/unit-${#unit_pids[@]}.out"
+  program "$platform" unitsim
   # The unit's clock starts 1,000 s in, past every record of the script.
-  run "$platform" unitsim --listen 127.0.0.1 --port 0 --rate 0 --exit-after 110 --start-ticks 100000 \
+  "${command[@]}" --listen 127.0.0.1 --port 0 --rate 0 --exit-after 500 --start-ticks 100000 \
     --script "$work/records.txt" "$@" > "$out" 2>&1 &
   unit_pids+=($!)
   port=""
   for _ in $(seq 1 600); do  # wine's first start takes seconds
-    port=$(sed -n 's/^unitsim listening on 127\.0\.0\.1:\([0-9]*\)\r\{0,1\}$/\1/p' "$out")
+    port=$(sed -n 's/^unitsim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
     [ -n "$port" ] && return 0
     sleep 0.1
   done
@@ -93,7 +96,8 @@ for unit in linux windows; do
     pair="tessard-cli on $cli, unitsim on $unit"
     out="$work/$cli-$unit"
     run "$cli" tessard-cli --port "$plain" 127.0.0.1 identify > "$out.identify"
-    run "$cli" tessard-cli --port "$plain" 127.0.0.1 status | steady_status > "$out.status"
+    run "$cli" tessard-cli --port "$plain" 127.0.0.1 status > "$out.status-all"
+    steady_status < "$out.status-all" > "$out.status" || true
     run "$cli" tessard-cli --port "$plain" 127.0.0.1 last 1000 > "$out.read"
     run "$cli" tessard-cli --port "$plain" 127.0.0.1 find "2000-01-01 00:00:00" > "$out.find-old"
     run "$cli" tessard-cli --port "$plain" 127.0.0.1 find "$(date '+%Y-%m-%d %H:%M:%S')" > "$out.find-new"
