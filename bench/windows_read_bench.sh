@@ -16,11 +16,10 @@ wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all
 records=10000
 
+source "$(dirname "$0")/../scripts/lib/units.sh"
 work=$(mktemp -d)
-unit_pids=()
 cleanup() {
-  for pid in "${unit_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${unit_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_unit_processes
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,17 +29,8 @@ for i in $(seq 1 $records); do
 done > "$work/records.txt"
 
 start_unit() {  # ARGS...; sets `port`
-  local out="$work/unit-${#unit_pids[@]}.out"
-  "$root/build/bin/unitsim" --port 0 --rate 0 --start-ticks 100000 --exit-after 3000 \
-    --script "$work/records.txt" "$@" > "$out" 2>&1 &
-  unit_pids+=($!)
-  port=""
-  for _ in $(seq 1 100); do
-    port=$(sed -n 's/^unitsim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  echo "unitsim did not start" >&2; cat "$out" >&2; exit 1
+  start_unit_process "$work/unit-${#unit_pids[@]}.out" "$root/build/bin/unitsim" --port 0 --rate 0 \
+    --start-ticks 100000 --exit-after 3000 --script "$work/records.txt" "$@" || exit 1
 }
 
 # Seconds of one read of `count` records, checked to have read every one.

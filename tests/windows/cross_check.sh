@@ -14,11 +14,10 @@ windows_bin=$2
 wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all
 
+source "$(dirname "$0")/../../scripts/lib/units.sh"
 work=$(mktemp -d)
-unit_pids=()
 cleanup() {
-  for pid in "${unit_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${unit_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_unit_processes
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,21 +47,10 @@ done > "$work/records.txt"
 # Starts a unit of PLATFORM with extra ARGS; sets `port`.
 start_unit() {  # PLATFORM ARGS...
   local platform=$1; shift
-  local out="$work/unit-${#unit_pids[@]}.out"
   program "$platform" unitsim
   # The unit's clock starts 1,000 s in, past every record of the script.
-  "${command[@]}" --listen 127.0.0.1 --port 0 --rate 0 --exit-after 500 --start-ticks 100000 \
-    --script "$work/records.txt" "$@" > "$out" 2>&1 &
-  unit_pids+=($!)
-  port=""
-  for _ in $(seq 1 600); do  # wine's first start takes seconds
-    port=$(sed -n 's/^unitsim listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  echo "the $platform unitsim did not start:" >&2
-  cat "$out" >&2
-  exit 1
+  start_unit_process "$work/unit-${#unit_pids[@]}.out" "${command[@]}" --listen 127.0.0.1 --port 0 --rate 0 \
+    --exit-after 500 --start-ticks 100000 --script "$work/records.txt" "$@" || exit 1
 }
 
 # What a command prints that does not move with the clock.
