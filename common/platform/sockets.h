@@ -43,7 +43,6 @@ enum class SocketError {
     None,
     Interrupted,    // a signal came first; try again
     WouldBlock,     // nothing to take or no room, on a non-blocking socket
-    MessageTooBig,  // a datagram larger than the buffer
     Other,
 };
 SocketError LastSocketError();

@@ -42,7 +42,6 @@ SocketError LastSocketError()
     case EWOULDBLOCK:
 #endif
         return SocketError::WouldBlock;
-    case EMSGSIZE: return SocketError::MessageTooBig;
     default: return SocketError::Other;
     }
 }

@@ -60,7 +60,6 @@ SocketError LastSocketError()
     case 0: return SocketError::None;
     case WSAEINTR: return SocketError::Interrupted;
     case WSAEWOULDBLOCK: return SocketError::WouldBlock;
-    case WSAEMSGSIZE: return SocketError::MessageTooBig;
     default: return SocketError::Other;
     }
 }
