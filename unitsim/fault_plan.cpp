@@ -5,9 +5,10 @@
 std::optional<FaultMode> ParseFaultMode(const std::string& name)
 {
     static const std::pair<const char*, FaultMode> modes[] = {
-        {"none", FaultMode::None},   {"delay", FaultMode::Delay},         {"close", FaultMode::Close}, {"silent", FaultMode::Silent},
-        {"exception", FaultMode::Exception}, {"short", FaultMode::Short}, {"split", FaultMode::Split},
-        {"overlong", FaultMode::Overlong},   {"garbage", FaultMode::Garbage},
+        {"none", FaultMode::None},           {"delay", FaultMode::Delay},   {"close", FaultMode::Close},
+        {"reset", FaultMode::Reset},         {"silent", FaultMode::Silent}, {"exception", FaultMode::Exception},
+        {"short", FaultMode::Short},         {"split", FaultMode::Split},   {"overlong", FaultMode::Overlong},
+        {"garbage", FaultMode::Garbage},
     };
     for (const auto& [text, mode] : modes)
         if (name == text)

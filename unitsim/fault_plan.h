@@ -8,6 +8,7 @@ enum class FaultMode {
     None,
     Delay,      // reply after delayMs (later than the logger's 1 s wait by default)
     Close,      // close the connection instead of replying
+    Reset,      // reset the connection instead of replying
     Silent,     // never reply to the request
     Exception,  // a 9-byte Modbus exception reply
     Short,      // only the first 8 bytes of the reply

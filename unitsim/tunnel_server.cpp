@@ -182,6 +182,11 @@ bool TunnelServer::HandleReadable(Client& client)
         client.requestNumber = ++served_;
         if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Close)
             return false;
+        if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Reset) {
+            ResetConnection(client.fd);
+            client.fd = -1;
+            return false;
+        }
         Answer(client, ReplyTo(frame.data(), frame.size()));
     }
 }
@@ -286,6 +291,7 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
     }
     case FaultMode::None:
     case FaultMode::Close:
+    case FaultMode::Reset:
         SendAll(client.fd, reply.data(), reply.size());
         break;
     }

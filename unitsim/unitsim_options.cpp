@@ -37,6 +37,7 @@ Options:
   --fault MODE           misbehave on purpose:
                            delay      reply after --delay-ms (default 1500)
                            close      close the connection instead of replying
+                           reset      reset the connection instead of replying
                            silent     never reply
                            exception  a 9-byte Modbus exception reply (code 0x97)
                            short      only the first 8 bytes of the reply

@@ -11,6 +11,19 @@ bool IsTerminal(std::FILE* stream);
 // saved output is the same file on every platform.
 void WriteStandardOutputAsIs();
 
-// Ctrl-C calls `handler` instead of ending the process; a wait in progress
-// is cut short where the platform can, so the handler's flag is seen soon.
-void CatchInterrupt(void (*handler)(int));
+// Requests to stop call `handler` with a signal number instead of ending
+// the process: Ctrl-C (SIGINT); on POSIX also SIGTERM and SIGHUP; on Windows
+// also Ctrl-Break and closing the console, both as SIGINT. A wait in
+// progress is cut short where the platform can, so the handler's flag is
+// seen soon. On Windows the handler runs on a thread of its own.
+void CatchStopRequests(void (*handler)(int));
+
+// Ends the process as the stop request `signal` would have by default: on
+// POSIX by that signal, so the parent sees it; on Windows with exit status
+// 128 + signal. Safe to call inside the handler.
+[[noreturn]] void EndByStopRequest(int signal);
+
+// The program has done what a stop request asked of it. A console being
+// closed ends the process as soon as its handler returns, so there the
+// handler waits for this, for a few seconds at most.
+void StopRequestDone();

@@ -1,6 +1,7 @@
 #include "common/platform/console.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 bool IsTerminal(std::FILE* stream)
@@ -10,10 +11,26 @@ bool IsTerminal(std::FILE* stream)
 
 void WriteStandardOutputAsIs() {}  // it always does here
 
-void CatchInterrupt(void (*handler)(int))
+void CatchStopRequests(void (*handler)(int))
 {
     // No SA_RESTART: a wait the signal cuts short returns at once.
     struct sigaction action {};
     action.sa_handler = handler;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
+
+void EndByStopRequest(int signal)
+{
+    // Inside the handler the signal is blocked: unblocked, it ends the
+    // process with its default action.
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void StopRequestDone() {}

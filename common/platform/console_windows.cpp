@@ -8,13 +8,23 @@
 
 namespace {
 
-void (*interruptHandler)(int) = nullptr;
+void (*stopHandler)(int) = nullptr;
+HANDLE stopDone = nullptr;  // set by StopRequestDone
+
+// A closed console gives the process about 5 s once the handler returns.
+constexpr DWORD CloseWaitMs = 4500;
 
 BOOL WINAPI OnConsoleControl(DWORD event)
 {
-    if (event != CTRL_C_EVENT || interruptHandler == nullptr)
+    const bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+    if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !closing) || stopHandler == nullptr)
         return FALSE;  // the default: the process ends
-    interruptHandler(SIGINT);
+    stopHandler(SIGINT);
+    if (closing) {
+        // The process ends when this returns: the program finishes first.
+        WaitForSingleObject(stopDone, CloseWaitMs);
+        ExitProcess(128 + SIGINT);
+    }
     return TRUE;
 }
 
@@ -31,11 +41,24 @@ void WriteStandardOutputAsIs()
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-void CatchInterrupt(void (*handler)(int))
+void CatchStopRequests(void (*handler)(int))
 {
     // The console calls its handler on a thread of its own, every time (the
     // C library's signal() would be reset after the first); the link's waits
     // end within their second.
-    interruptHandler = handler;
+    stopHandler = handler;
+    if (stopDone == nullptr)
+        stopDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void EndByStopRequest(int signal)
+{
+    ExitProcess(UINT(128 + signal));
+}
+
+void StopRequestDone()
+{
+    if (stopDone != nullptr)
+        SetEvent(stopDone);
 }

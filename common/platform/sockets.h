@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The sockets library. Windows needs it started before any socket and
@@ -36,6 +37,9 @@ void IgnoreBrokenPipes();
 // A new IPv4 socket of `type` (SOCK_STREAM or SOCK_DGRAM), -1 on failure.
 int OpenSocket(int type);
 void CloseSocket(int socket);
+// Closes a connection with a reset instead of an orderly close: the peer's
+// next receive or send fails.
+void ResetConnection(int socket);
 
 // What went wrong in the last failed call on this thread, as far as callers
 // act on it.
@@ -62,8 +66,13 @@ bool OpenBroadcastHearing(const sockaddr_in& bound, int* hearing, std::string* e
 // old connections linger. Never lets two listeners share the port.
 void AllowQuickRebind(int listener);
 
-// Connects within `limitMs`; the socket is blocking again afterwards.
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs);
+// Connects within `limitMs`; the socket is blocking again afterwards. With
+// `keepWaiting`, the wait goes in slices of ConnectSliceMs and asks it
+// between two: a caller keeps its window alive there, and gives up the
+// attempt by returning false.
+bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs,
+                   const std::function<bool()>& keepWaiting = {});
+constexpr int ConnectSliceMs = 30;
 
 // An accepted connection, -1 when none could be taken.
 int AcceptConnection(int listener);

@@ -1,5 +1,6 @@
 #include "common/platform/sockets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +31,14 @@ void CloseSocket(int socket)
 {
     if (socket >= 0)
         ::close(socket);
+}
+
+void ResetConnection(int socket)
+{
+    // A zero linger time turns the close into a reset.
+    linger abortive{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    CloseSocket(socket);
 }
 
 SocketError LastSocketError()
@@ -84,7 +93,7 @@ void AllowQuickRebind(int listener)
     SetSocketOption(listener, SOL_SOCKET, SO_REUSEADDR, 1);
 }
 
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
+bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting)
 {
     if (!SetBlocking(socket, false))
         return false;
@@ -94,13 +103,19 @@ bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
         const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            int wait = left.count() > 0 ? int(left.count()) : 0;
+            if (keepWaiting)
+                wait = std::min(wait, ConnectSliceMs);
             pollfd p{socket, POLLOUT, 0};
-            const int ready = poll(&p, 1, left.count() > 0 ? int(left.count()) : 0);
+            const int ready = poll(&p, 1, wait);
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready <= 0)
+            if (ready < 0)
                 return false;
-            break;
+            if (ready > 0)
+                break;
+            if (Clock::now() >= deadline || (keepWaiting && !keepWaiting()))
+                return false;
         }
         int error = 0;
         socklen_t size = sizeof error;

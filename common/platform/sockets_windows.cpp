@@ -3,6 +3,7 @@
 #include <mstcpip.h>
 #include <mswsock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -54,6 +55,14 @@ void CloseSocket(int socket)
         closesocket(Native(socket));
 }
 
+void ResetConnection(int socket)
+{
+    // A zero linger time turns the close into a reset.
+    linger abortive{1, 0};
+    setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    CloseSocket(socket);
+}
+
 SocketError LastSocketError()
 {
     switch (WSAGetLastError()) {
@@ -100,7 +109,7 @@ void AllowQuickRebind(int)
     // its SO_REUSEADDR would let a second listener take the port as well.
 }
 
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
+bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting)
 {
     if (!SetBlocking(socket, false))
         return false;
@@ -108,16 +117,29 @@ bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs)
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
             return false;
-        // select() reports a refused connection in the exception set, where
-        // WSAPoll on some Windows versions reports nothing at all.
-        fd_set writable, failed;
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(s, &writable);
-        FD_SET(s, &failed);
-        timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
-        if (select(0, nullptr, &writable, &failed, &limit) <= 0 || FD_ISSET(s, &failed) || !FD_ISSET(s, &writable))
-            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            int wait = left.count() > 0 ? int(left.count()) : 0;
+            if (keepWaiting)
+                wait = std::min(wait, ConnectSliceMs);
+            // select() reports a refused connection in the exception set, where
+            // WSAPoll on some Windows versions reports nothing at all.
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            timeval limit{wait / 1000, (wait % 1000) * 1000};
+            const int ready = select(0, nullptr, &writable, &failed, &limit);
+            if (ready < 0 || FD_ISSET(s, &failed))
+                return false;
+            if (ready > 0 && FD_ISSET(s, &writable))
+                break;
+            if (std::chrono::steady_clock::now() >= deadline || (keepWaiting && !keepWaiting()))
+                return false;
+        }
     }
     return SetBlocking(socket, true);
 }

@@ -2,10 +2,12 @@
 // connects as the window does (identify, then a status refresh) and prints
 // the same texts the window shows.
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "common/date_time_value.h"
@@ -13,11 +15,12 @@
 #include "logger/cli/cli_options.h"
 #include "logger/cli/progress_line.h"
 #include "logger/link/command_set.h"
+#include "logger/link/link_result_text.h"
 #include "logger/link/unit_link.h"
-#include "logger/window/logic/live_monitor.h"
 #include "logger/window/logic/record_read.h"
 #include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/time_search.h"
+#include "logger/window/logic/unit_session.h"
 #include "logger/window/logic/window_state.h"
 
 namespace {
@@ -25,21 +28,49 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
 
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+// A stop request (Ctrl-C, SIGTERM, SIGHUP, a closed console) during a read
+// stops it at the next record, so the unit gets its logging back; anywhere
+// else there is nothing to give back and the program ends at once.
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t reading = 0;
+void OnStopRequest(int signal)
+{
+    if (!reading)
+        EndByStopRequest(signal);
+    stopSignal = signal;
+}
+
+// The first failed write on standard output (errno), 0 while all went out.
+int outputError = 0;
 
 void PrintLine(const std::string& line)
 {
+    if (outputError != 0)
+        return;
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        outputError = errno != 0 ? errno : EIO;
 }
 
+// A failed write is never a success. A closed pipe ends quietly, as "| head"
+// users expect.
+int OutputStatus(int status)
+{
+    if (outputError == 0 && std::fflush(stdout) != 0)
+        outputError = errno != 0 ? errno : EIO;
+    if (outputError == 0)
+        return status;
+    if (outputError != EPIPE)
+        std::fprintf(stderr, "tessard-cli: writing the output failed: %s\n", std::strerror(outputError));
+    return ExitFailed;
+}
+
+// "tessard-cli: next record failed: the unit did not answer within 1 s (result -5)"
 int Failed(const std::string& step, int result)
 {
-    std::fprintf(stderr, "tessard-cli: %s failed: result %d\n", step.c_str(), result);
+    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StepFailedText(step, result).c_str(), result);
     return ExitFailed;
 }
 
@@ -47,9 +78,7 @@ int Failed(const std::string& step, int result)
 // to be a status block.
 int StatusFailed(int result)
 {
-    if (result < 0)
-        return Failed("status", result);
-    std::fprintf(stderr, "tessard-cli: status failed: reply of %d bytes is shorter than a status block\n", result);
+    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StatusProblemText(result).c_str(), result);
     return ExitFailed;
 }
 
@@ -64,7 +93,7 @@ public:
     ~CliReadHooks() override { progress_.Clear(); }
     void AppendLine(const std::string& line) override { PrintLine(line); }
     void ProcessEvents() override {}
-    bool StillReading() override { return !interrupted; }
+    bool StillReading() override { return !stopSignal && outputError == 0; }
     bool WithDate() override { return withDate_; }
     void RecordRead(std::int32_t done, std::int32_t count) override
     {
@@ -80,28 +109,22 @@ private:
 
 int RunRead(std::int32_t start, std::int32_t count, bool withDate)
 {
-    CatchInterrupt(OnInterrupt);
     ReadOutcome outcome;
+    reading = 1;
     {
         CliReadHooks hooks(withDate);
         outcome = ReadRecords(hooks, start, count);
     }  // the progress line is gone before any message
+    reading = 0;
     int status = ExitOk;
-    switch (outcome.end) {
-    case ReadEnd::StatusFailed: return StatusFailed(outcome.result);
-    case ReadEnd::SourcesOffFailed: status = Failed("logging off", outcome.result); break;
-    case ReadEnd::RecordFailed: status = Failed("next record", outcome.result); break;
-    case ReadEnd::Interrupted: status = ExitInterrupted; break;
-    case ReadEnd::CountReached:
-    case ReadEnd::NoMoreRecords: break;
-    }
-    // A unit left with its logging off records nothing: that is never quiet.
-    if (outcome.restoreResult < 0) {
-        std::fprintf(stderr, "tessard-cli: restoring the logging sources failed: result %d; the unit may not be logging\n",
-                     outcome.restoreResult);
+    const std::string problem = ReadProblemText(outcome);
+    if (!problem.empty()) {
+        // The failed step's result, or else the failed restore's.
+        const int result = outcome.result < 0 || outcome.restoreResult == 0 ? outcome.result : outcome.restoreResult;
+        std::fprintf(stderr, "tessard-cli: %s (result %d)\n", problem.c_str(), result);
         status = ExitFailed;
     }
-    return status;
+    return OutputStatus(status);
 }
 
 void PrintStatus(const StatusPanel& panel)
@@ -125,22 +148,22 @@ int RunWatch(int seconds, bool withDate)
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     auto nextTick = Clock::now();
     bool answering = true;  // in the last tick, the unit answered something
-    for (long tick = 0; Clock::now() < end && !interrupted && tick < 2L * seconds + 1; ++tick) {
+    for (long tick = 0; Clock::now() < end && outputError == 0 && tick < 2L * seconds + 1; ++tick) {
         std::this_thread::sleep_until(nextTick);
         nextTick += std::chrono::milliseconds(500);
-        int result = 0;
-        const bool status = RefreshStatusPanel(&result).has_value();
         // A silent unit costs a second a poll: the watch still ends on time.
-        const int polls = PollLastCommands(withDate, PrintLine, [&] { return Clock::now() < end && !interrupted; });
-        if (answering && !status && polls == 0)  // said once each time the unit falls silent
-            std::fprintf(stderr, "tessard-cli: watch: no answer from the unit (status result %d)\n", result);
-        answering = status || polls > 0;
+        const TickOutcome t = RunTick(true, withDate, PrintLine, [&] { return Clock::now() < end; });
+        const bool status = t.panel.has_value();
+        if (answering && !status && t.pollsAnswered == 0)  // said once each time the unit falls silent
+            std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
+                         StatusProblemText(t.statusResult).c_str(), t.statusResult);
+        answering = status || t.pollsAnswered > 0;
     }
     if (!answering) {
         std::fprintf(stderr, "tessard-cli: watch: the unit stopped answering\n");
-        return ExitFailed;
+        return OutputStatus(ExitFailed);
     }
-    return ExitOk;
+    return OutputStatus(ExitOk);
 }
 
 int RunFind(double chosen)
@@ -150,26 +173,28 @@ int RunFind(double chosen)
         std::fprintf(stderr, "tessard-cli: find: the unit reports a tick period of 0\n");
         return ExitFailed;
     }
-    if (outcome.end == SearchEnd::FindFailed)
+    if (outcome.end == SearchEnd::FindFailed) {
+        if (outcome.result >= 0) {
+            std::fprintf(stderr, "tessard-cli: find failed: the reply of %d bytes holds no record index\n",
+                         outcome.result);
+            return ExitFailed;
+        }
         return Failed("find", outcome.result);
+    }
     PrintLine(outcome.label);
-    return ExitOk;
+    return OutputStatus(ExitOk);
 }
 
-int RunCommand(const CliOptions& o)
+int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
 {
     const auto& a = o.args;
     if (o.command == "identify") {
         PrintLine(UnitName);
-        return ExitOk;
+        return OutputStatus(ExitOk);
     }
     if (o.command == "status") {
-        int result = 0;
-        const auto panel = RefreshStatusPanel(&result);
-        if (!panel)
-            return StatusFailed(result);
-        PrintStatus(*panel);
-        return ExitOk;
+        PrintStatus(connectPanel);
+        return OutputStatus(ExitOk);
     }
     if (o.command == "read")
         return RunRead(*ParseInt32(a[0]), *ParseInt32(a[1]), o.withDate);
@@ -183,7 +208,7 @@ int RunCommand(const CliOptions& o)
         return RunFind(*o.findTime);
     if (o.command == "reset") {
         const int r = SendResetCounters(UnitSocket, CommandBuffer);
-        return r < 0 ? Failed("reset", r) : ExitOk;
+        return r < 0 ? Failed("reset counters", r) : ExitOk;
     }
     // sources
     std::uint8_t sources = 0;
@@ -195,25 +220,25 @@ int RunCommand(const CliOptions& o)
 
 // Connects as the window's connect button does: identify, then a status
 // refresh, so the unit's tick period is known before any line is formatted.
-int Connect(const CliOptions& o)
+std::optional<StatusPanel> Connect(const CliOptions& o)
 {
-    UnitSocket = UnitConnect(o.address.c_str(), o.port);
-    if (UnitSocket < 0) {
-        std::fprintf(stderr, "tessard-cli: connect to %s port %d failed: result %d\n", o.address.c_str(), o.port,
-                     UnitSocket);
-        return ExitFailed;
+    const ConnectOutcome connected = ConnectToUnit(o.address, o.port);
+    switch (connected.end) {
+    case ConnectEnd::CannotConnect:
+        std::fprintf(stderr, "tessard-cli: connect to %s port %d failed: %s (result %d)\n", o.address.c_str(), o.port,
+                     LinkResultText(connected.result).c_str(), connected.result);
+        return std::nullopt;
+    case ConnectEnd::NoResponse:
+        if (connected.result < 0)
+            Failed("identify", connected.result);
+        else
+            std::fprintf(stderr, "tessard-cli: identify failed: the unit's reply is empty (result 0)\n");
+        return std::nullopt;
+    case ConnectEnd::Connected: break;
     }
-    std::uint8_t reply[CommandBufferSize] = {};
-    const int r = SendIdentify(UnitSocket, reply);
-    if (r <= 0) {
-        std::fprintf(stderr, "tessard-cli: identify failed: unit does not respond (result %d)\n", r);
-        return ExitFailed;
-    }
-    UnitName = IdentificationText(reply, r);
-    int result = 0;
-    if (o.command != "status" && !RefreshStatusPanel(&result))
-        return StatusFailed(result);
-    return ExitOk;
+    if (!connected.panel)
+        StatusFailed(connected.statusResult);
+    return connected.panel;
 }
 
 }  // namespace
@@ -223,22 +248,26 @@ int main(int argc, char** argv)
     // Dates are written in the user's locale, as the window writes them.
     std::setlocale(LC_ALL, "");
     WriteStandardOutputAsIs();
+    CatchStopRequests(OnStopRequest);
     const ParsedCli parsed = ParseCliOptions(argc, argv);
     if (parsed.help) {
         std::fputs(CliUsage, stdout);
-        return ExitOk;
+        return OutputStatus(ExitOk);
     }
     if (parsed.version) {
         std::printf("tessard-cli %s\n", TESSARD_VERSION);
-        return ExitOk;
+        return OutputStatus(ExitOk);
     }
     if (!parsed.options) {
         std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliUsage);
         return ExitUsage;
     }
-    int status = Connect(*parsed.options);
-    if (status == ExitOk)
-        status = RunCommand(*parsed.options);
+    const auto panel = Connect(*parsed.options);
+    const int status = panel ? RunCommand(*parsed.options, *panel) : ExitFailed;
     UnitDisconnect(UnitSocket);
+    if (stopSignal) {
+        StopRequestDone();
+        EndByStopRequest(stopSignal);
+    }
     return status;
 }

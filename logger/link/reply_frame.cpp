@@ -34,6 +34,7 @@ ReplyFrame ExamineReply(const std::uint8_t* bytes, std::size_t count)
         if (count >= std::size_t(ExceptionReplyLength)) {
             frame.shape = ReplyShape::Exception;
             frame.frameLength = ExceptionReplyLength;
+            frame.exceptionCode = bytes[8];
         }
         return frame;
     }

@@ -32,6 +32,7 @@ struct ReplyFrame {
     ReplyShape shape = ReplyShape::Incomplete;
     std::size_t frameLength = 0;    // bytes the whole reply takes, when not Incomplete
     std::uint8_t payloadLength = 0;
+    std::uint8_t exceptionCode = 0;  // byte 8 of an exception response
 };
 
 // Judges the reply at the start of `bytes`. A reply's extent follows from its

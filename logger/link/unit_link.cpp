@@ -50,18 +50,35 @@ int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = 
     }
 }
 
+enum class Discarded { All, PeerGone, StillComing };
+
 // Throws away whatever already waits on the socket: no request asked for it.
-void DiscardWaitingBytes(int socket)
+// A peer that keeps sending is given up on at `deadline`; a closed or reset
+// connection is told apart, as nothing can be sent on it.
+Discarded DiscardWaitingBytes(int socket, Clock::time_point deadline)
 {
-    std::uint8_t chunk[ReplyBufferSize];
-    for (int reads = 0; reads < 64; ++reads)
-        if (ReceiveFromSocket(socket, chunk, sizeof chunk, false) <= 0)
-            return;
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const long n = ReceiveFromSocket(socket, chunk, sizeof chunk, false);
+        if (n == 0)
+            return Discarded::PeerGone;
+        if (n < 0) {
+            const SocketError error = LastSocketError();
+            if (error == SocketError::WouldBlock)
+                return Discarded::All;
+            if (error != SocketError::Interrupted)
+                return Discarded::PeerGone;
+        }
+        if (Clock::now() >= deadline)
+            return Discarded::StillComing;
+    }
 }
 
-// Ends the connection a command gave up on after its request went out (in
-// whole or in part); the socket number stays taken until the next command
-// connects it anew.
+std::uint8_t lastExceptionCode = 0;
+
+// Ends a connection that cannot carry the next command: a reply may still
+// come on it, or the unit closed it, or a send failed. The socket number
+// stays taken until the next command connects it anew.
 void GiveUp(int socket, LinkState& state)
 {
     ShutdownSocket(socket, ShutdownSide::Both);
@@ -102,7 +119,7 @@ bool Reconnect(int socket, LinkState& state, int limitMs)
 
 }  // namespace
 
-int UnitConnect(const char* address, int port)
+int UnitConnect(const char* address, int port, const std::function<bool()>& keepWaiting)
 {
     if (port <= 0)
         port = DefaultUnitPort;
@@ -113,7 +130,7 @@ int UnitConnect(const char* address, int port)
     target.sin_family = AF_INET;
     target.sin_port = htons(std::uint16_t(port));
     const bool parsed = address != nullptr && inet_pton(AF_INET, address, &target.sin_addr) == 1;
-    if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs)) {
+    if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs, keepWaiting)) {
         CloseSocket(s);
         SocketsRelease();
         return LinkErrConnect;
@@ -155,21 +172,26 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     const int live = state.live;
     short seen = 0;
     int ready = WaitFor(live, POLLOUT | POLLIN, sendDeadline, &seen);
-    while (ready > 0 && !(seen & POLLOUT)) {
-        DiscardWaitingBytes(live);  // readable, not yet writable
-        ready = WaitFor(live, POLLOUT, sendDeadline, &seen);
+    while (ready > 0 && (seen & POLLIN)) {
+        const Discarded discarded = DiscardWaitingBytes(live, sendDeadline);
+        if (discarded != Discarded::All) {
+            GiveUp(live, state);
+            return discarded == Discarded::PeerGone ? LinkErrClosed : LinkErrSendWait;
+        }
+        if (seen & POLLOUT)
+            break;
+        ready = WaitFor(live, POLLOUT | POLLIN, sendDeadline, &seen);
     }
-    if (ready <= 0)
+    if (ready <= 0) {
+        GiveUp(live, state);  // a connection that takes nothing for a second is stuck
         return LinkErrSendWait;
-    if (seen & POLLIN)
-        DiscardWaitingBytes(live);
+    }
 
     std::uint8_t frame[RequestFrameSize];
     const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
     const long sent = SendOnSocket(live, frame, std::size_t(frameLength));
     if (sent < frameLength) {
-        if (sent > 0)
-            GiveUp(live, state);  // half a request would join the next one
+        GiveUp(live, state);  // half a request would join the next one; a failed send, a broken connection
         return LinkErrSend;
     }
 
@@ -180,8 +202,10 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     std::size_t received = 0;
     for (;;) {
         const ReplyFrame frameSeen = ExamineReply(reply, received);
-        if (frameSeen.shape == ReplyShape::Exception)
+        if (frameSeen.shape == ReplyShape::Exception) {
+            lastExceptionCode = frameSeen.exceptionCode;
             return LinkErrException;
+        }
         if (frameSeen.shape == ReplyShape::Payload) {
             std::memcpy(buffer, reply + ReplyPayloadOffset, frameSeen.payloadLength);
             return int(frameSeen.payloadLength);
@@ -194,8 +218,10 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         if (readable == 0)
             break;
         const long n = ReceiveFromSocket(live, reply + received, sizeof reply - received, true);
-        if (n == 0)
+        if (n == 0) {
+            GiveUp(live, state);
             return LinkErrClosed;
+        }
         if (n < 0) {
             const SocketError error = LastSocketError();
             if (error == SocketError::Interrupted || error == SocketError::WouldBlock)
@@ -211,4 +237,9 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     // read as the next command's reply.
     GiveUp(live, state);
     return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
+}
+
+std::uint8_t UnitLastExceptionCode()
+{
+    return lastExceptionCode;
 }

@@ -4,6 +4,7 @@
 // result codes below on failure.
 
 #include <cstdint>
+#include <functional>
 
 constexpr int LinkErrConnect = -1;     // library did not start or the connection failed
 constexpr int LinkErrSendWait = -3;    // socket not writable within 1 s, or the wait failed
@@ -18,8 +19,10 @@ constexpr int WaitLimitMs = 1000;        // each of the two waits of a command
 constexpr int ConnectLimitMs = 21'000;   // bound on a connection attempt
 
 // Connects to `address` (dotted-decimal IPv4 only, no name lookup) on `port`;
-// a port of 0 or less means 502. Returns the socket or LinkErrConnect.
-int UnitConnect(const char* address, int port);
+// a port of 0 or less means 502. Returns the socket or LinkErrConnect. With
+// `keepWaiting`, it is asked every few milliseconds while the attempt waits
+// (a window paints and takes clicks there); false gives the attempt up.
+int UnitConnect(const char* address, int port, const std::function<bool()>& keepWaiting = {});
 
 // Closes the socket and releases the sockets library; `socket` becomes -1.
 void UnitDisconnect(int& socket);
@@ -28,10 +31,18 @@ void UnitDisconnect(int& socket);
 // waits for the reply. On success returns the reply payload length m and the
 // first m bytes of `buffer` (256 bytes) hold the payload; the rest is left
 // alone. On failure returns a negative code and leaves `buffer` unchanged.
-// A reply split over several segments is completed within the wait. A
-// command that gives up waiting ends the connection; the next command opens
-// a new one to the same unit, under the same socket number, within its wait
-// to send (LinkErrSendWait when it cannot). So a late reply, however late,
-// never passes for another command's.
+// A reply split over several segments is completed within the wait. Bytes
+// that wait on the connection before a request goes out answer no request
+// and are thrown away, for as long as they keep coming within the wait to
+// send. A command that fails in a way that leaves the connection unusable
+// (no reply in time, the unit closed or reset it, a send that failed) ends
+// the connection; the next command opens a new one to the same unit, under
+// the same socket number, within its wait to send (LinkErrSendWait when it
+// cannot). So a late reply, however late, never passes for another
+// command's, and a unit that dropped the connection is reached again.
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer);
+
+// The exception code of the last Modbus exception response a command
+// returned LinkErrException for (byte 8 of the response).
+std::uint8_t UnitLastExceptionCode();

@@ -26,6 +26,7 @@
 
 #include "common/widgets/text_fit.h"
 #include "logger/link/command_set.h"
+#include "logger/link/link_result_text.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/date_time_qt.h"
 #include "logger/window/log_view.h"
@@ -104,6 +105,7 @@ QIcon Picture(const char* name)
 class WindowReadHooks : public ReadHooks {
 public:
     explicit WindowReadHooks(TMainForm& form) : form_(form) { sinceShown_.start(); }
+    void ReadStarting() override { form_.log_->Clear(); }
     void AppendLine(const std::string& line) override { form_.log_->AppendLine(QString::fromStdString(line)); }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     bool StillReading() override { return form_.rdRecBtn->isChecked(); }
@@ -174,6 +176,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     Timer1->start(500);
+    clock_.start();
     FitToFont();
 }
 
@@ -357,38 +360,74 @@ void TMainForm::Beep()
     emit Beeped();
 }
 
+// Runs for a click on the connect button and on "Show Last command", and
+// looks only at the connect button's state.
 void TMainForm::ConnectBtnClick()
+{
+    if (phase_ == LinkPhase::Connecting) {
+        // The button released while the attempt waits gives it up; a click on
+        // "Show Last command" only changes the monitor.
+        if (!ConnectBtn->isChecked())
+            cancelConnect_ = true;
+        return;
+    }
+    if (readsRunning_ > 0) {
+        // The read stops at its next record and gives the unit its logging
+        // back over this connection; the click takes effect after that.
+        connectPending_ = true;
+        rdRecBtn->setChecked(false);
+        return;
+    }
+    ApplyConnectButton();
+}
+
+void TMainForm::ApplyConnectButton()
 {
     if (!ConnectBtn->isChecked()) {
         UnitDisconnect(UnitSocket);
-        SetStatusText("Disonnected");
+        phase_ = LinkPhase::NotConnected;
+        SetStatusText(DisconnectedText);
         return;
     }
-    if (UnitSocket != -1)
+    const QString address = IP->currentText();
+    ClearPanel();
+    phase_ = LinkPhase::Connecting;
+    cancelConnect_ = false;
+    IP->setEnabled(false);  // the address stays the one being connected to
+    SetStatusText("Connecting to " + address + " ...");
+    const ConnectOutcome outcome = ConnectToUnit(address.toLatin1().toStdString(), DefaultUnitPort, [this] {
+        QCoreApplication::processEvents();
+        return !cancelConnect_;
+    });
+    IP->setEnabled(true);
+    if (cancelConnect_) {
+        // Given up during the attempt; a connection made just then goes too.
         UnitDisconnect(UnitSocket);
-    UnitSocket = UnitConnect(IP->currentText().toLatin1().constData(), DefaultUnitPort);
-    if (UnitSocket == -1) {
-        SetStatusText("Can't connect");
+        phase_ = LinkPhase::NotConnected;
+        ConnectBtn->setChecked(false);
+        SetStatusText("Connection attempt cancelled");
+        return;
+    }
+    if (outcome.end == ConnectEnd::CannotConnect) {
+        phase_ = LinkPhase::NotConnected;
+        SetStatusText(QString::fromLatin1(ConnectStatusText(outcome).c_str()));
         ConnectBtn->setChecked(false);
         Beep();
         return;
     }
-    std::uint8_t reply[CommandBufferSize] = {};
-    const int r = SendIdentify(UnitSocket, reply);
-    if (r <= 0) {
-        SetStatusText("Connected but unit does not respond");
+    phase_ = LinkPhase::Connected;
+    watch_.Restart(clock_.elapsed());
+    connectedText_ = QString::fromLatin1(ConnectStatusText(outcome).c_str());
+    SetStatusText(connectedText_);
+    if (outcome.end == ConnectEnd::NoResponse)
         Beep();
-    } else {
-        UnitName = IdentificationText(reply, r);
-        SetStatusText("Connected to " + QString::fromLatin1(UnitName.c_str()));
-        RefreshStatus();
-    }
-    RememberAddress();
+    else
+        ShowStatus(outcome.panel, outcome.statusResult);
+    RememberAddress(address);
 }
 
-void TMainForm::RememberAddress()
+void TMainForm::RememberAddress(const QString& text)
 {
-    const QString text = IP->currentText();
     const int selected = IP->currentIndex();
     if (selected >= 0 && IP->itemText(selected) == text)
         return;
@@ -403,37 +442,85 @@ void TMainForm::RememberAddress()
 
 void TMainForm::RefreshStatus()
 {
-    const auto panel = RefreshStatusPanel();
-    if (!panel)
+    int result = 0;
+    const auto panel = RefreshStatusPanel(&result);
+    ShowStatus(panel, result);
+}
+
+// A status refresh's outcome: the panel when it came; when refreshes have
+// failed for a while, the status line says so and the panel shows that its
+// values are old, until the unit answers again.
+void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result)
+{
+    if (panel) {
+        ShowPanel(*panel);
+        if (watch_.Answered(clock_.elapsed()) == ResponseWatch::Change::CameBack) {
+            MarkPanelStale(false);
+            SetStatusText(connectedText_);
+        }
         return;
-    lgSerial->setChecked(panel->logSerial);
-    lgTCP->setChecked(panel->logTcp);
-    Counter->setText(QString::fromStdString(panel->counter));
-    dataLength->setText(QString::fromStdString(panel->dataLength));
-    readCounter->SetValue(QString::fromStdString(panel->readCounter).toInt());
-    markTime->setText(QString::fromStdString(panel->markTime));
-    cpuTime->setText(QString::fromStdString(panel->cpuTime));
-    bufferSize->setText(QString::fromStdString(panel->bufferSize));
-    recordedTime->setText(QString::fromStdString(panel->recordedTime));
+    }
+    if (watch_.Failed(clock_.elapsed(), result) == ResponseWatch::Change::FellSilent) {
+        MarkPanelStale(true);
+        SetStatusText(QString::fromLatin1(NotRespondingText(UnitName, result).c_str()));
+    }
+}
+
+void TMainForm::ShowPanel(const StatusPanel& panel)
+{
+    lgSerial->setChecked(panel.logSerial);
+    lgTCP->setChecked(panel.logTcp);
+    Counter->setText(QString::fromStdString(panel.counter));
+    dataLength->setText(QString::fromStdString(panel.dataLength));
+    readCounter->SetValue(QString::fromStdString(panel.readCounter).toInt());
+    markTime->setText(QString::fromStdString(panel.markTime));
+    cpuTime->setText(QString::fromStdString(panel.cpuTime));
+    bufferSize->setText(QString::fromStdString(panel.bufferSize));
+    recordedTime->setText(QString::fromStdString(panel.recordedTime));
+}
+
+// Nothing of the unit connected before stays on the panel of the next.
+void TMainForm::ClearPanel()
+{
+    MarkPanelStale(false);
+    lgSerial->setChecked(false);
+    lgTCP->setChecked(false);
+    for (QLineEdit* field : {Counter, dataLength, markTime, cpuTime, bufferSize, recordedTime})
+        field->clear();
+    readCounter->SetValue(0);
+}
+
+void TMainForm::MarkPanelStale(bool stale)
+{
+    for (QWidget* field : std::initializer_list<QWidget*>{Counter, dataLength, readCounter, markTime, cpuTime,
+                                                           bufferSize, recordedTime, lgSerial, lgTCP})
+        field->setEnabled(!stale);
 }
 
 void TMainForm::Timer1Timer()
 {
-    if (UnitSocket == -1)
+    if (phase_ != LinkPhase::Connected)
         return;
-    RefreshStatus();
-    if (!lastCommand->isChecked())
-        return;
-    PollLastCommands(dtFormat->isChecked(),
-                     [this](const std::string& line) { log_->AppendLine(QString::fromStdString(line)); });
-    log_->Flush();
+    // The monitor pauses while a read runs: its lines would land among the
+    // read's. A command that changed meanwhile shows after the read.
+    const bool monitor = lastCommand->isChecked() && readsRunning_ == 0;
+    const TickOutcome tick = RunTick(monitor, dtFormat->isChecked(), [this](const std::string& line) {
+        log_->AppendLine(QString::fromStdString(line));
+    });
+    ShowStatus(tick.panel, tick.statusResult);
+    if (monitor)
+        log_->Flush();
 }
 
 void TMainForm::SendSources()
 {
+    if (phase_ != LinkPhase::Connected)
+        return;
     const std::uint8_t sources =
         (lgSerial->isChecked() ? SourceSerial : 0) | (lgTCP->isChecked() ? SourceTcp : 0);
-    SendSetSources(UnitSocket, CommandBuffer, sources);
+    const int r = SendSetSources(UnitSocket, CommandBuffer, sources);
+    if (r < 0)
+        SetStatusText(QString::fromLatin1(StepFailedText("Switching the logging sources", r).c_str()));
 }
 
 void TMainForm::lgSerialClick()
@@ -450,7 +537,11 @@ void TMainForm::lgTCPClick()
 
 void TMainForm::ResetBtnClick()
 {
-    SendResetCounters(UnitSocket, CommandBuffer);
+    if (phase_ != LinkPhase::Connected)
+        return;
+    const int r = SendResetCounters(UnitSocket, CommandBuffer);
+    if (r < 0)
+        SetStatusText(QString::fromLatin1(StepFailedText("Reset counters", r).c_str()));
     RefreshStatus();
 }
 
@@ -486,14 +577,32 @@ void TMainForm::rdRecBtn1Click()
 {
     if (!rdRecBtn->isChecked())
         return;
-    log_->Clear();
+    if (phase_ != LinkPhase::Connected) {
+        rdRecBtn->setChecked(false);
+        if (phase_ == LinkPhase::NotConnected)
+            SetStatusText("Not connected: press the connect button first");
+        return;
+    }
+    ReadOutcome outcome;
+    ++readsRunning_;
     {
         WindowReadHooks hooks(*this);
-        ReadRecords(hooks, dtFrom->Value(), nRec->Value());
+        outcome = ReadRecords(hooks, dtFrom->Value(), nRec->Value());
     }
+    --readsRunning_;
     readProgress->hide();
     log_->Flush();
     rdRecBtn->setChecked(false);
+    const std::string problem = ReadProblemText(outcome);
+    if (!problem.empty()) {
+        QString text = QString::fromLatin1(problem.c_str());
+        text[0] = text[0].toUpper();
+        SetStatusText(text);
+    }
+    if (readsRunning_ == 0 && connectPending_) {
+        connectPending_ = false;
+        ApplyConnectButton();
+    }
 }
 
 void TMainForm::rdLastNBtnClick()
@@ -532,12 +641,20 @@ void TMainForm::selDTChange(int index)
 
 void TMainForm::dtBtnClick()
 {
+    if (phase_ == LinkPhase::Connecting)
+        return;
     dtLabel->setText("");
     const double chosen = ValueFromDateTime(dtPick->dateTime());
     const SearchOutcome outcome = SearchBefore(chosen);
     dtLabel->setText(QString::fromStdString(outcome.label));
     if (outcome.end == SearchEnd::NotFound)
         Beep();
+    if (outcome.end == SearchEnd::NoTickPeriod)
+        SetStatusText("Find: the unit reports a tick period of 0; no time can be searched");
+    if (outcome.end == SearchEnd::FindFailed)
+        SetStatusText(QString::fromLatin1(
+            (outcome.result < 0 ? StepFailedText("Find", outcome.result) : "Find failed: the reply holds no record index")
+                .c_str()));
     if (outcome.end == SearchEnd::Found)
         dtFrom->SetValue(outcome.position);
 }
@@ -545,7 +662,8 @@ void TMainForm::dtBtnClick()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A read still running stops at its next record and gives the unit its
-    // logging back.
+    // logging back; a connection attempt still waiting is given up.
     rdRecBtn->setChecked(false);
+    cancelConnect_ = true;
     QMainWindow::closeEvent(event);
 }

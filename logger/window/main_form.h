@@ -1,9 +1,12 @@
 #pragma once
 // The logger's window: connection bar, status panel, log view and status line.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+
+#include "logger/window/logic/unit_session.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,13 +55,23 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Where the connection stands. While an attempt waits the window keeps
+    // painting and taking clicks, and every handler looks here first: a
+    // click then can cancel the attempt, but start no other one nor a read.
+    enum class LinkPhase { NotConnected, Connecting, Connected };
+
     void BuildConnectionBar();
     void BuildStatusPanel();
     void BuildSearchGroup();
     void BuildReadGroup();
     void FitToFont();
+    void ApplyConnectButton();
     void RefreshStatus();
-    void RememberAddress();
+    void ShowStatus(const std::optional<StatusPanel>& panel, int result);
+    void ShowPanel(const StatusPanel& panel);
+    void ClearPanel();
+    void MarkPanelStale(bool stale);
+    void RememberAddress(const QString& address);
     void SendSources();
     void Beep();
     void SetStatusText(const QString& text);
@@ -101,6 +114,14 @@ private:
     class QProgressBar* readProgress;
     QTimer* Timer1;
     std::unique_ptr<LogView> log_;
+
+    LinkPhase phase_ = LinkPhase::NotConnected;
+    bool cancelConnect_ = false;  // a second click gave the waiting attempt up
+    int readsRunning_ = 0;        // a read started inside another counts twice
+    bool connectPending_ = false; // a connect-button click waits for the read to end
+    QString connectedText_;       // the status line of the connection, shown again when the unit answers again
+    ResponseWatch watch_;
+    QElapsedTimer clock_;
 
     friend class WindowReadHooks;
 };

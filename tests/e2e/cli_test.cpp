@@ -108,21 +108,78 @@ TEST(TessardCli, FindReportsTheLabelText)
     EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(3600)}).out, "Can't go to future\n");
 }
 
-TEST(TessardCli, CtrlCStopsAReadAndRestoresTheSources)
+// Every way a read can end early: what tessard-cli prints on each stream,
+// its exit status, and the unit's logging afterwards, always given back.
+TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 {
-    // From the sixth request on (the records of a read) every reply takes 200 ms.
-    UnitsimProcess unit({"--rate", "100", "--sources", "2", "--fault", "delay", "--delay-ms", "200",
-                         "--fault-first", "6"});
-    usleep(300'000);
-    BackgroundProgram read({ProgramPath("tessard-cli"), "--port", std::to_string(unit.Port()), "127.0.0.1", "last",
-                            "20"});
-    ASSERT_NE(read.WaitForLine("Cmd,adr"), "");
-    read.Signal(SIGINT);
-    EXPECT_EQ(read.Wait(10'000), 130);
-    read.ReadAvailable(100);
-    EXPECT_NE(read.Output().find("Was interrupted\n"), std::string::npos) << read.Output();
-    EXPECT_LT(SplitLines(read.Output()).size(), 20u);
-    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
+    std::string records;
+    for (int i = 1; i <= 10; ++i)
+        records += "2," + std::to_string(i) + ",1," + std::to_string(i * 1000) + ",,\n";
+    const std::string script = WriteScript("cli_read_end_script.csv", records);
+    const std::string header = "Cmd,adr,Time(ms),n-Write,n-Read\n";
+    const std::string twoRecords = header + "1,1,1000,0,0\n2,1,2000,0,0\n";
+    // Requests: identify (1) and status (2) of the connect, then the read's
+    // status (3), logging off (4), read pointer (5) and records from 6 on.
+    const std::vector<std::string> slowRecords = {"--fault", "delay", "--delay-ms", "150", "--fault-first", "6"};
+    const struct {
+        const char* what;
+        std::vector<std::string> fault;
+        int signal;           // sent once the header is out; 0: none
+        std::string shell;    // where the output goes, for sh -c; "": captured
+        int exitCode;
+        std::string out;      // the whole standard output; "*" for "not checked"
+        std::string err;      // a part of stderr; "" for none at all
+    } rows[] = {
+        {"SIGINT", slowRecords, SIGINT, "", 128 + SIGINT, "*", ""},
+        {"SIGTERM", slowRecords, SIGTERM, "", 128 + SIGTERM, "*", ""},
+        {"SIGHUP", slowRecords, SIGHUP, "", 128 + SIGHUP, "*", ""},
+        {"the unit closes the connection", {"--fault", "close", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
+         twoRecords + "Read stopped after 2 of 10 records: the unit closed the connection\n",
+         "tessard-cli: next record failed: the unit closed the connection (result -6)\n"},
+        {"the unit resets the connection", {"--fault", "reset", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
+         twoRecords + "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short\n",
+         "next record failed: the connection was reset or the reply was cut short (result -7)"},
+        {"a reply lost", {"--fault", "silent", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
+         twoRecords + "Read stopped after 2 of 10 records: the unit did not answer within 1 s\n",
+         "next record failed: the unit did not answer within 1 s (result -5)"},
+        {"the read pointer refused", {"--fault", "exception", "--fault-first", "5", "--fault-count", "1"}, 0, "", 1,
+         "", "set read pointer failed: the unit refused the command (exception 4: server device failure) (result -8)"},
+        {"a full disk", slowRecords, 0, "> /dev/full", 1, "", "writing the output failed: No space left on device\n"},
+        {"a closed pipe", slowRecords, 0, "| head -2; exit ${PIPESTATUS[0]}", 1, "", ""},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> options = {"--rate", "0", "--tick-period", "1", "--sources", "3", "--script", script};
+        options.insert(options.end(), row.fault.begin(), row.fault.end());
+        UnitsimProcess unit(options);
+        const std::string port = std::to_string(unit.Port());
+        ProcessResult r;
+        if (row.signal != 0) {
+            BackgroundProgram read({ProgramPath("tessard-cli"), "--port", port, "127.0.0.1", "last", "10"});
+            ASSERT_NE(read.WaitForLine("Cmd,adr"), "") << row.what;
+            read.Signal(row.signal);
+            r.exitCode = read.Wait(10'000);
+            read.ReadAvailable(100);
+            r.out = read.Output();
+            EXPECT_EQ(SplitLines(r.out).back(), "Was interrupted") << row.what;
+            EXPECT_LT(SplitLines(r.out).size(), 11u) << row.what;
+        } else if (!row.shell.empty()) {
+            r = RunProgram({"/bin/bash", "-c",
+                            ProgramPath("tessard-cli") + " --port " + port + " 127.0.0.1 last 10 " + row.shell});
+        } else {
+            r = Cli(unit.Port(), {"last", "10"});
+        }
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
+        if (row.out != "*" && row.shell.empty()) {
+            EXPECT_EQ(r.out, row.out) << row.what;
+        }
+        if (row.err.empty()) {
+            EXPECT_EQ(r.err, "") << row.what;
+        } else {
+            EXPECT_NE(r.err.find(row.err), std::string::npos) << row.what << ": " << r.err;
+        }
+        const std::string status = Cli(unit.Port(), {"status"}).out;
+        EXPECT_NE(status.find("Log serial: 1\nLog TCP: 1"), std::string::npos) << row.what << ":\n" << status;
+    }
 }
 
 TEST(TessardCli, FailuresAndUsage)
@@ -130,7 +187,10 @@ TEST(TessardCli, FailuresAndUsage)
     UnitsimProcess unit({"--fault", "exception", "--fault-first", "2"});
     const ProcessResult status = Cli(unit.Port(), {"status"});
     EXPECT_EQ(status.exitCode, 1);
-    EXPECT_NE(status.err.find("status failed: result -8"), std::string::npos) << status.err;
+    EXPECT_NE(status.err.find("status failed: the unit refused the command (exception 4: server device failure) "
+                              "(result -8)"),
+              std::string::npos)
+        << status.err;
 
     const ProcessResult unreachable = Cli(1, {"status"});
     EXPECT_EQ(unreachable.exitCode, 1);
@@ -199,12 +259,16 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
          {"--fault", "delay", "--delay-ms", "2500", "--fault-first", "12", "--fault-count", "1"},
          {"watch", "4"}, 0, "7,1,99000,2,1,3,200,0\n", "", 3},
         {"the reply to logging off lost", {"--fault", "silent", "--fault-first", "4", "--fault-count", "1"},
-         {"last", "2"}, 1, "", "logging off failed: result -5", 3},
+         {"last", "2"}, 1, "", "logging off failed: the unit did not answer within 1 s (result -5)", 3},
         {"the connection closed at logging off", {"--fault", "close", "--fault-first", "4", "--fault-count", "1"},
-         {"last", "2"}, 1, "", "restoring the logging sources failed", 3},
+         {"last", "2"}, 1, "", "logging off failed: the unit closed the connection (result -6)", 3},
+        {"the unit gone at logging off", {"--fault", "close", "--fault-first", "4"}, {"last", "2"}, 1, "",
+         "restoring the logging sources failed", -1},
         {"the search's status refused", {"--fault", "exception", "--fault-first", "3", "--fault-count", "1"},
          {"find", "-3"}, 0, "Found 2\n", "", 3},
         {"a moment before the clock started", {}, {"find", "-3600"}, 0, "Too far back\n", "", 3},
+        {"the connection closed once during watch", {"--fault", "close", "--fault-first", "12", "--fault-count", "1"},
+         {"watch", "3"}, 0, "7,1,99000,2,1,3,200,0\n", "", 3},
         {"a unit falling silent during watch", {"--fault", "close", "--fault-first", "3"}, {"watch", "2"}, 1, "",
          "the unit stopped answering", -1},
     };

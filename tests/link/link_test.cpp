@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "common/platform/sockets.h"
+#include "logger/link/link_result_text.h"
 #include "logger/link/reply_frame.h"
 #include "logger/link/sockets_library.h"
 #include "tests/support/unit_fixture.h"
@@ -238,6 +242,169 @@ TEST_F(LinkTest, LinkRecoversAfterGarbageAndBrokenReplies)
         UnitDisconnect(UnitSocket);
         unit->Stop();
     }
+}
+
+// Whatever failure leaves the connection unusable, the next command reaches
+// the unit again over a new one.
+TEST_F(LinkTest, EveryBrokenConnectionIsMadeAgainByTheNextCommand)
+{
+    const struct {
+        const char* what;
+        FaultPlan faults;
+        int expected;
+    } rows[] = {
+        {"closed", Fault(FaultMode::Close, 1, 1), LinkErrClosed},
+        {"reset", Fault(FaultMode::Reset, 1, 1), LinkErrShortReply},
+        {"no reply", Fault(FaultMode::Silent, 1, 1), LinkErrReplyWait},
+        {"send failed", {}, LinkErrSend},
+    };
+    for (const auto& row : rows) {
+        StartUnit(Quiet(), {}, row.faults);
+        Connect();
+        if (row.expected == LinkErrSend)
+            ShutdownSocket(UnitSocket, ShutdownSide::Send);
+        Buffer buffer{};
+        EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), row.expected) << row.what;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << row.what << " " << i;
+        EXPECT_EQ(unit->ConnectionsAccepted(), 2) << row.what;
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+    }
+}
+
+// A unit of its own making, not the simulator: each connection accepted is
+// handed to `serve` on the peer's thread, one after the other.
+class RawPeer {
+public:
+    explicit RawPeer(std::function<void(int fd, int connection)> serve) : serve_(std::move(serve))
+    {
+        listener_ = OpenSocket(SOCK_STREAM);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+        listen(listener_, 4);
+        thread_ = std::thread([this] {
+            for (int connection = 1; !stop_; ++connection) {
+                SocketWait wait{listener_, POLLIN, 0};
+                if (WaitOnSockets(&wait, 1, 50) <= 0) {
+                    --connection;
+                    continue;
+                }
+                const int fd = AcceptConnection(listener_);
+                serve_(fd, connection);
+                CloseSocket(fd);
+                ++served_;
+            }
+        });
+    }
+    ~RawPeer()
+    {
+        stop_ = true;
+        thread_.join();
+        CloseSocket(listener_);
+    }
+    int Port() const { return LocalPort(listener_); }
+    // Connections served and closed so far.
+    int Served() const { return served_; }
+
+    // Takes one request of `size` bytes off the connection; false when it ends first.
+    static bool TakeRequest(int fd, std::size_t size)
+    {
+        std::uint8_t bytes[300];
+        for (std::size_t got = 0; got < size;) {
+            const long n = ReceiveFromSocket(fd, bytes, size - got, true);
+            if (n <= 0)
+                return false;
+            got += std::size_t(n);
+        }
+        return true;
+    }
+    // A status reply as a unit sends it.
+    static void SendStatusReply(int fd)
+    {
+        std::uint8_t reply[11 + StatusBlockLength] = {0, 0, 0, 0, 0, 5 + StatusBlockLength, LogUnitId, 23,
+                                                       StatusBlockLength + 2, LogQueryCommand, StatusBlockLength};
+        reply[11 + 21] = 10;  // tick period
+        SendOnSocket(fd, reply, sizeof reply);
+    }
+
+private:
+    std::function<void(int, int)> serve_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> served_{0};
+    std::thread thread_;
+};
+
+// Waits for `condition`, at most `limitMs`.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 2000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+constexpr std::size_t StatusRequestSize = 20;
+
+// A unit that closes an idle connection: the next command fails at once
+// with the reason, and the one after reaches the unit again.
+TEST_F(LinkTest, AConnectionClosedWhileIdleIsMadeAgain)
+{
+    RawPeer peer([](int fd, int) {
+        if (RawPeer::TakeRequest(fd, StatusRequestSize))
+            RawPeer::SendStatusReply(fd);
+    });
+    UnitSocket = UnitConnect("127.0.0.1", peer.Port());
+    Buffer buffer{};
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength);
+    ASSERT_TRUE(WaitUntil([&] { return peer.Served() == 1; }));
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrClosed);
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength);
+}
+
+// Bytes no request asked for are thrown away before the next request,
+// however many (a peer that never stops sending is given up on at the end
+// of the wait to send).
+TEST_F(LinkTest, UnaskedBytesAreDiscardedWithoutALimit)
+{
+    std::atomic<bool> junkSent{false};
+    RawPeer peer([&](int fd, int) {
+        std::vector<std::uint8_t> junk(64 * 1024, 0x55);
+        SendOnSocket(fd, junk.data(), junk.size());
+        junkSent = true;
+        if (RawPeer::TakeRequest(fd, StatusRequestSize))
+            RawPeer::SendStatusReply(fd);
+    });
+    UnitSocket = UnitConnect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(WaitUntil([&] { return junkSent.load(); }));
+    Buffer buffer{};
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << "64 KiB thrown away";
+    EXPECT_EQ(DecodeStatus(buffer.data()).tickPeriod, 10u);
+}
+
+// The exception code of a refusal is read and named.
+TEST_F(LinkTest, ARefusalNamesItsException)
+{
+    RawPeer peer([](int fd, int) {
+        for (std::uint8_t code : {std::uint8_t(6), std::uint8_t(0x42)}) {
+            if (!RawPeer::TakeRequest(fd, StatusRequestSize))
+                return;
+            const std::uint8_t refusal[9] = {0, 0, 0, 0, 0, 3, LogUnitId, 0x97, code};
+            SendOnSocket(fd, refusal, sizeof refusal);
+        }
+    });
+    UnitSocket = UnitConnect("127.0.0.1", peer.Port());
+    Buffer buffer{};
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrException);
+    EXPECT_EQ(LinkResultText(LinkErrException), "the unit refused the command (exception 6: server device busy)");
+    EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), LinkErrException) << "the connection stays";
+    EXPECT_EQ(LinkResultText(LinkErrException), "the unit refused the command (exception 66: unknown exception)");
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ namespace {
 
 class TestHooks : public ReadHooks {
 public:
+    void ReadStarting() override
+    {
+        if (onStarting)
+            onStarting();
+    }
     void AppendLine(const std::string& line) override { lines.push_back(line); }
     void ProcessEvents() override
     {
@@ -27,6 +32,7 @@ public:
     bool stillReading = true;
     bool withDate = false;
     std::function<void(int)> onEvents;
+    std::function<void()> onStarting;
 };
 
 class RecordReadTest : public UnitFixture {
@@ -133,17 +139,72 @@ TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)
     EXPECT_EQ(hooks.lines.back(), "10,1,1000,1,0,10");
 }
 
-TEST_F(RecordReadTest, DroppedConnectionEndsTheRead)
+// A read cut short by the unit ends its lines with one that says so, keeps
+// every line before it in order, and gives the unit its logging back over a
+// fresh connection.
+TEST_F(RecordReadTest, AReadCutShortSaysSoAndRestoresTheSources)
+{
+    // Requests: status (1), logging off (2), read pointer (3), records from 4 on.
+    const struct {
+        const char* what;
+        FaultPlan faults;
+        ReadEnd end;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"the unit closes the connection", Fault(FaultMode::Close, 6, 1), ReadEnd::RecordFailed,
+         {"1,1,100,1,0,1", "2,1,200,1,0,2",
+          "Read stopped after 2 of 10 records: the unit closed the connection"}},
+        {"the unit resets the connection", Fault(FaultMode::Reset, 6, 1), ReadEnd::RecordFailed,
+         {"1,1,100,1,0,1", "2,1,200,1,0,2",
+          "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short"}},
+        {"a reply lost", Fault(FaultMode::Silent, 6, 1), ReadEnd::RecordFailed,
+         {"1,1,100,1,0,1", "2,1,200,1,0,2",
+          "Read stopped after 2 of 10 records: the unit did not answer within 1 s"}},
+        {"the first record refused", Fault(FaultMode::Exception, 4, 1), ReadEnd::RecordFailed,
+         {"Read stopped after 0 of 10 records: the unit refused the command (exception 4: server device failure)"}},
+        {"the read pointer refused", Fault(FaultMode::Exception, 3, 1), ReadEnd::PointerFailed, {}},
+    };
+    for (const auto& row : rows) {
+        hooks.lines.clear();
+        std::vector<SimRecord> script;
+        for (int i = 1; i <= 10; ++i)
+            script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 100), {std::uint8_t(i)}));
+        UnitLogSettings settings = Quiet();
+        settings.tickPeriod = 1;
+        StartUnit(settings, script, row.faults);
+        Connect();
+        TickPeriod = 1;
+        bool started = false;
+        hooks.onStarting = [&] { started = true; };
+        const ReadOutcome out = ReadRecords(hooks, 10, 10);
+        EXPECT_EQ(out.end, row.end) << row.what;
+        EXPECT_EQ(out.restoreResult, 0) << row.what;
+        EXPECT_EQ(UnitSources(), 3) << row.what;
+        EXPECT_EQ(started, row.end != ReadEnd::PointerFailed) << row.what << ": the view is cleared only for a read";
+        std::vector<std::string> expected = row.lines;
+        if (started)
+            expected.insert(expected.begin(), "Cmd,adr,Time(ms),n-Write,n-Read");
+        EXPECT_EQ(hooks.lines, expected) << row.what;
+        EXPECT_FALSE(ReadProblemText(out).empty()) << row.what;
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+    }
+}
+
+TEST_F(RecordReadTest, ADroppedConnectionIsReportedWithTheFailedRestore)
 {
     StartTenRecords();
     hooks.onEvents = [&](int round) {
         if (round == 2)
-            UnitDisconnect(UnitSocket);  // the user released the connect button
+            UnitDisconnect(UnitSocket);
     };
     const ReadOutcome out = ReadRecords(hooks, 10, 10);
     EXPECT_EQ(out.end, ReadEnd::RecordFailed);
-    EXPECT_EQ(hooks.lines.size(), 3u);
-    EXPECT_EQ(UnitSources(), 0) << "the restore could not be sent";
+    EXPECT_EQ(hooks.lines.back(), "Read stopped after 2 of 10 records: the unit could not be reached within 1 s");
+    EXPECT_LT(out.restoreResult, 0);
+    EXPECT_EQ(ReadProblemText(out),
+              "next record failed: the unit could not be reached within 1 s; restoring the logging sources failed: "
+              "the unit could not be reached within 1 s; the unit may not be logging");
 }
 
 TEST_F(RecordReadTest, AFailedStatusSendsNothingMore)

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/platform/sockets.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/main_form.h"
@@ -183,8 +184,8 @@ TEST_F(MainFormTest, ConnectOutcomes)
     EXPECT_NE(UnitSocket, -1);
     EXPECT_EQ(AddressList().first(), "127.0.11.2");
     EXPECT_EQ(beeps->count(), 3);
-    EXPECT_EQ(Text("bufferSize"), "500001") << "still the first unit's figures";
-    Find<QLineEdit>("bufferSize")->clear();
+    EXPECT_EQ(Text("bufferSize"), "") << "nothing of the first unit stays on the panel";
+    EXPECT_FALSE(Find<QCheckBox>("lgSerial")->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text("bufferSize") == "500001"; }, 5000))
         << "the connection stays open and the timer refreshes the panel";
 }
@@ -271,27 +272,135 @@ TEST_F(MainFormTest, ReadFromStartAndReadLast)
     EXPECT_EQ(Sources(unit), 3);
 }
 
-TEST_F(MainFormTest, ReleasingTheButtonOrTheConnectionStopsARead)
+// Every way a read in the window ends: the view's lines in order and its last
+// line, the status line, and the unit's logging, always given back. The
+// timer is stopped so the unit's requests come in a known order: identify
+// (1), status (2), the read's status (3), logging off (4), read pointer (5),
+// records from 6 on.
+TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 {
-    // Every record takes 40 ms to come.
-    TunnelServer& unit = StartUnit("127.0.15.1", Quiet(), TenRecords(), Fault(FaultMode::Delay, 6, 0, 40));
-    ConnectTo("127.0.15.1");
+    const FaultPlan slow = Fault(FaultMode::Delay, 6, 0, 40);  // every record takes 40 ms
+    const struct {
+        const char* what;
+        FaultPlan faults;
+        const char* click;  // clicked 150 ms into the read; "close" closes the window
+        QString lastLine;
+        QString status;
+        bool connectedAfter;
+    } rows[] = {
+        {"stop button", slow, "rdRecBtn", "Was interrupted", "Connected to SIM-UNIT", true},
+        {"disconnect click", slow, "ConnectBtn", "Was interrupted", "Disonnected", false},
+        {"Show Last command click", slow, "lastCommand", "Was interrupted", "Connected to SIM-UNIT", true},
+        {"the unit closes the connection", Fault(FaultMode::Close, 8, 1), nullptr,
+         "Read stopped after 2 of 10 records: the unit closed the connection",
+         "Next record failed: the unit closed the connection", true},
+        {"a reply lost", Fault(FaultMode::Silent, 8, 1), nullptr,
+         "Read stopped after 2 of 10 records: the unit did not answer within 1 s",
+         "Next record failed: the unit did not answer within 1 s", true},
+        {"window closed", slow, "close", "Was interrupted", "Connected to SIM-UNIT", true},
+    };
+    Find<QTimer>("Timer1")->stop();
+    int n = 0;
+    for (const auto& row : rows) {
+        const QString address = QString("127.0.30.%1").arg(++n);
+        TunnelServer& unit = StartUnit(address.toStdString(), Quiet(), TenRecords(), row.faults);
+        if (Find<QAbstractButton>("lastCommand")->isChecked()) {
+            if (Find<QAbstractButton>("ConnectBtn")->isChecked())
+                Click("ConnectBtn");
+            Click("lastCommand");  // the monitor off, with nothing connected
+        }
+        ConnectTo(address);
+        Find<SpinEdit>("dtFrom")->SetValue(10);
+        Find<SpinEdit>("nRec")->SetValue(10);
+        if (row.click && QString(row.click) == "close")
+            QTimer::singleShot(150, form.get(), [this] { form->close(); });
+        else if (row.click)
+            ClickLater(row.click, 150);
+        Click("rdRecBtn");
+
+        const QStringList lines = form->LogLines();
+        const QStringList records = {"Cmd,adr,Time(ms),n-Write,n-Read", "1,1,100,1,0,1", "2,1,200,1,0,2",
+                                     "3,1,300,1,0,3", "5,1,500,1,0,5", "zero cmd"};
+        ASSERT_GE(lines.size(), 2) << row.what;
+        EXPECT_EQ(lines.last(), row.lastLine) << row.what;
+        EXPECT_EQ(lines.mid(0, lines.size() - 1), records.mid(0, lines.size() - 1)) << row.what << ": in order";
+        EXPECT_EQ(form->StatusText(), row.status) << row.what;
+        EXPECT_EQ(UnitSocket != -1, row.connectedAfter) << row.what;
+        EXPECT_EQ(Sources(unit), 3) << row.what << ": logging given back";
+        EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked()) << row.what;
+    }
+}
+
+// The monitor pauses while a read runs: a command caught meanwhile shows
+// after the read's lines, never among them.
+TEST_F(MainFormTest, TheMonitorWaitsForARead)
+{
+    TunnelServer& unit = StartUnit("127.0.30.20", Quiet(), TenRecords(), Fault(FaultMode::Delay, 1, 0, 40));
+    ConnectTo("127.0.30.20");
+    Click("lastCommand");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().contains("10,1,1000,1,0,10"); }, 5000));
     Find<SpinEdit>("dtFrom")->SetValue(10);
     Find<SpinEdit>("nRec")->SetValue(10);
-    ClickLater("rdRecBtn", 150);
+    QTimer::singleShot(150, form.get(),
+                       [&] { unit.WithLog([](UnitLog& log, std::uint64_t) { log.Append(Record(2, 99, 5000)); }); });
     Click("rdRecBtn");
-    QStringList lines = form->LogLines();
-    EXPECT_EQ(lines.last(), "Was interrupted");
-    EXPECT_LT(lines.size(), 10);
-    EXPECT_EQ(Sources(unit), 3) << "sources restored";
+    const QStringList read = form->LogLines();
+    ASSERT_EQ(read.size(), 1 + 9) << read.join("\n").toStdString();
+    EXPECT_FALSE(read.join("\n").contains("99,1,5000")) << "nothing of the monitor inside the read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() == 11; }, 5000));
+    EXPECT_EQ(form->LogLines().mid(0, 10), read);
+    EXPECT_EQ(form->LogLines().last(), "99,1,5000,0,0") << "the monitor goes on after the read";
+}
 
-    ClickLater("ConnectBtn", 150);
-    Click("rdRecBtn");
-    lines = form->LogLines();
-    EXPECT_LT(lines.size(), 10);
-    EXPECT_NE(lines.last(), "Was interrupted") << "the next command failed instead";
-    EXPECT_EQ(form->StatusText(), "Disonnected");
-    EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked());
+// A unit that stops answering is shown as such within about 2 s, its panel
+// marked as old; both recover when it answers again.
+TEST_F(MainFormTest, AUnitThatStopsAnsweringIsShownAsNotResponding)
+{
+    TunnelServer* unit = &StartUnit("127.0.30.21");
+    ConnectTo("127.0.30.21");
+    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+    EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
+    unit->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("not responding"); }, 4000))
+        << form->StatusText().toStdString();
+    EXPECT_EQ(form->StatusText(), "SIM-UNIT is not responding: status failed: the unit could not be reached within 1 s");
+    EXPECT_FALSE(Find<QLineEdit>("Counter")->isEnabled()) << "the panel's values are old";
+
+    unit = &StartUnit("127.0.30.21");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 4000))
+        << form->StatusText().toStdString();
+    EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
+}
+
+// An address whose host never answers: the window stays alive while the
+// attempt waits, takes no read meanwhile, and a second click cancels it.
+TEST_F(MainFormTest, ASecondClickCancelsAConnectionAttempt)
+{
+    // A listener whose queue is full lets further attempts wait unanswered.
+    const int listener = OpenSocket(SOCK_STREAM);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(DefaultUnitPort);
+    inet_pton(AF_INET, "127.0.30.22", &at.sin_addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    const int filler = OpenSocket(SOCK_STREAM);
+    ASSERT_TRUE(ConnectWithin(filler, at, 1000));
+
+    QString shownWhileWaiting;
+    QTimer::singleShot(200, form.get(), [&] {
+        shownWhileWaiting = form->StatusText();
+        Click("rdRecBtn");
+    });
+    ClickLater("ConnectBtn", 400);
+    ConnectTo("127.0.30.22");
+    EXPECT_EQ(shownWhileWaiting, "Connecting to 127.0.30.22 ...");
+    EXPECT_EQ(form->StatusText(), "Connection attempt cancelled");
+    EXPECT_FALSE(Find<QAbstractButton>("ConnectBtn")->isChecked());
+    EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked()) << "no read during the attempt";
+    EXPECT_EQ(UnitSocket, -1);
+    CloseSocket(filler);
+    CloseSocket(listener);
 }
 
 TEST_F(MainFormTest, ASecondReadInsideTheFirstInterruptsIt)

@@ -5,6 +5,7 @@
 
 #include "common/date_time_value.h"
 #include "logger/link/command_set.h"
+#include "logger/link/link_result_text.h"
 #include "logger/window/logic/record_format.h"
 #include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/window_state.h"
@@ -13,6 +14,33 @@ std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
 {
     const auto wanted = std::uint32_t(start);
     return wanted > availableRecords ? availableRecords : wanted;
+}
+
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result)
+{
+    return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) +
+           " records: " + LinkResultText(result);
+}
+
+std::string ReadProblemText(const ReadOutcome& outcome)
+{
+    std::string text;
+    switch (outcome.end) {
+    case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result); break;
+    case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result); break;
+    case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", outcome.result); break;
+    case ReadEnd::RecordFailed: text = StepFailedText("next record", outcome.result); break;
+    case ReadEnd::CountReached:
+    case ReadEnd::NoMoreRecords:
+    case ReadEnd::Interrupted: break;
+    }
+    if (outcome.restoreResult < 0) {
+        if (!text.empty())
+            text += "; ";
+        text += StepFailedText("restoring the logging sources", outcome.restoreResult) +
+                "; the unit may not be logging";
+    }
+    return text;
 }
 
 namespace {
@@ -24,11 +52,13 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i) {
         const int r = SendNextRecord(UnitSocket, CommandBuffer);
-        if (r < 0)
-            return {ReadEnd::RecordFailed, r};
+        if (r < 0) {
+            hooks.AppendLine(ReadStoppedLine(i, count, r));
+            return {ReadEnd::RecordFailed, r, 0, i};
+        }
         if (r <= 1) {
             hooks.AppendLine("No more records");
-            return {ReadEnd::NoMoreRecords, r};
+            return {ReadEnd::NoMoreRecords, r, 0, i};
         }
         // The record is kept apart: handlers run next may reuse CommandBuffer.
         std::uint8_t record[CommandBufferSize];
@@ -36,14 +66,14 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
         hooks.ProcessEvents();
         if (!hooks.StillReading()) {
             hooks.AppendLine("Was interrupted");
-            return {ReadEnd::Interrupted, 0};
+            return {ReadEnd::Interrupted, 0, 0, i};
         }
         if (LogRecordView(record, r).shown())
             hooks.AppendLine(
                 FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
         hooks.RecordRead(i + 1, count);
     }
-    return {ReadEnd::CountReached, 0};
+    return {ReadEnd::CountReached, 0, 0, count > 0 ? count : 0};
 }
 
 }  // namespace
@@ -66,7 +96,15 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
         return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0)};
     }
 
-    SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
+    // Records read from wherever the pointer happens to stand would pass for
+    // the ones asked for.
+    const int pointerResult =
+        SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
+    if (pointerResult < 0) {
+        const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
+        return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0)};
+    }
+    hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
     ReadOutcome outcome = ReadLoop(hooks, count);

@@ -9,6 +9,10 @@
 class ReadHooks {
 public:
     virtual ~ReadHooks() = default;
+    // The read has started: its header line comes next. A read that cannot
+    // start (its status, logging off or read pointer failed) never calls it,
+    // so the lines of an earlier read can stay where they are until then.
+    virtual void ReadStarting() {}
     virtual void AppendLine(const std::string& line) = 0;
     // Lets pending events run between two records; they may send their own
     // commands and overwrite CommandBuffer.
@@ -24,17 +28,27 @@ public:
 enum class ReadEnd {
     StatusFailed,      // nothing was sent after the status
     SourcesOffFailed,  // switching logging off failed; the sources were restored all the same
+    PointerFailed,     // setting the read pointer failed; no record was read, the sources were restored
     CountReached,
     NoMoreRecords,
     Interrupted,
-    RecordFailed,      // a next-record command failed
+    RecordFailed,      // a next-record command failed; the lines end with ReadStoppedLine
 };
 
 struct ReadOutcome {
     ReadEnd end = ReadEnd::CountReached;
     int result = 0;         // the failing command's result code, where one failed
     int restoreResult = 0;  // the restore of the sources; negative: the unit may be left not logging
+    std::int32_t done = 0;  // records read, shown or not, toward the count
 };
+
+// The last line of a read that a failed next-record command cut short:
+// "Read stopped after 383 of 3000 records: the unit did not answer within 1 s".
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result);
+
+// What went wrong in a read, in words ("next record failed: ..."), with the
+// failed restore of the logging sources after it; empty when nothing did.
+std::string ReadProblemText(const ReadOutcome& outcome);
 
 // Reads `count` records from position `start` (counted back from the newest)
 // through UnitSocket, appending the header and one line per shown record.

@@ -1,5 +1,6 @@
 #include "logger/window/logic/status_panel.h"
 
+#include "logger/link/link_result_text.h"
 #include "logger/window/logic/window_state.h"
 
 namespace {
@@ -31,6 +32,13 @@ StatusPanel StatusPanelTexts(const StatusBlock& s)
     panel.logSerial = s.logSources & SourceSerial;
     panel.logTcp = s.logSources & SourceTcp;
     return panel;
+}
+
+std::string StatusProblemText(int result)
+{
+    if (result < 0)
+        return StepFailedText("status", result);
+    return "status failed: the reply of " + std::to_string(result) + " bytes is shorter than a status block";
 }
 
 std::optional<StatusBlock> ReadUnitStatus(int* result)

@@ -25,6 +25,10 @@ std::string RecordedTimeText(std::uint32_t markMs, std::uint32_t cpuMs);
 
 StatusPanel StatusPanelTexts(const StatusBlock& status);
 
+// Why a status command gave no status block, in words: the link's reason
+// for a negative result, or a reply too short to be one.
+std::string StatusProblemText(int result);
+
 // Reads the status through CommandBuffer; a block received becomes the last
 // status (LastStatusTicks, LastStatusMarkTicks). `result`, when given,
 // receives the status command's result.

@@ -1,0 +1,42 @@
+#include "logger/link/link_result_text.h"
+
+#include "logger/link/unit_link.h"
+
+std::string ModbusExceptionName(std::uint8_t code)
+{
+    switch (code) {
+    case 0x01: return "illegal function";
+    case 0x02: return "illegal data address";
+    case 0x03: return "illegal data value";
+    case 0x04: return "server device failure";
+    case 0x05: return "acknowledge";
+    case 0x06: return "server device busy";
+    case 0x08: return "memory parity error";
+    case 0x0A: return "gateway path unavailable";
+    case 0x0B: return "gateway target device failed to respond";
+    default: return "unknown exception";
+    }
+}
+
+std::string LinkResultText(int result)
+{
+    switch (result) {
+    case LinkErrConnect: return "the unit cannot be reached";
+    case LinkErrSendWait: return "the unit could not be reached within 1 s";
+    case LinkErrSend: return "the request could not be sent";
+    case LinkErrReplyWait: return "the unit did not answer within 1 s";
+    case LinkErrClosed: return "the unit closed the connection";
+    case LinkErrShortReply: return "the connection was reset or the reply was cut short";
+    case LinkErrException: {
+        const std::uint8_t code = UnitLastExceptionCode();
+        return "the unit refused the command (exception " + std::to_string(code) + ": " + ModbusExceptionName(code) +
+               ")";
+    }
+    default: return "result " + std::to_string(result);
+    }
+}
+
+std::string StepFailedText(const std::string& step, int result)
+{
+    return step + " failed: " + LinkResultText(result);
+}
