@@ -88,12 +88,16 @@ double DateTimeNow()
 
 std::string DateTimeText(double value)
 {
-    const CivilDateTime c = CivilFromValue(value);
+    return DateTimeText(CivilFromValue(value));
+}
+
+std::string DateTimeText(const CivilDateTime& c)
+{
     const int weekday = int(((DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) % 7) + 11) % 7);
     return LocalDateText(c, weekday, c.hour != 0 || c.minute != 0 || c.second != 0);
 }
 
-std::optional<double> ParseDateTimeValue(const std::string& text)
+std::optional<CivilDateTime> ParseCivilDateTime(const std::string& text)
 {
     CivilDateTime c;
     char tail = 0;
@@ -101,5 +105,13 @@ std::optional<double> ParseDateTimeValue(const std::string& text)
                     &c.minute, &c.second, &tail) != 6)
         return std::nullopt;
     c.millisecond = 0;
-    return ValueFromCivil(c);
+    if (!ValueFromCivil(c))
+        return std::nullopt;
+    return c;
+}
+
+std::optional<double> ParseDateTimeValue(const std::string& text)
+{
+    const auto civil = ParseCivilDateTime(text);
+    return civil ? ValueFromCivil(*civil) : std::nullopt;
 }

@@ -30,6 +30,9 @@ double DateTimeNow();
 // four-digit year), then, unless the time of day is exactly midnight to the
 // second, a blank and the locale's time with whole seconds. Uses LC_TIME.
 std::string DateTimeText(double value);
+std::string DateTimeText(const CivilDateTime& civil);
 
-// Parses "YYYY-MM-DD HH:MM:SS" (local time) into a value.
+// Parses "YYYY-MM-DD HH:MM:SS" into calendar fields (nullopt when a field
+// is out of range), or into a value.
+std::optional<CivilDateTime> ParseCivilDateTime(const std::string& text);
 std::optional<double> ParseDateTimeValue(const std::string& text);

@@ -332,7 +332,7 @@ std::optional<std::vector<std::uint8_t>> TunnelServer::ReplyPayload(std::uint8_t
         case 4: log_.SetReadPointer(operand); return std::vector<std::uint8_t>{};
         case 5: {
             std::vector<std::uint8_t> index(4);
-            PutLe32(index.data(), log_.FindTime(operand));
+            PutLe32(index.data(), log_.FindTime(operand, now));
             return index;
         }
         default: return std::nullopt;

@@ -132,11 +132,21 @@ std::vector<std::uint8_t> UnitLog::NextRecord()
     return records_[std::size_t(readSeq_++ - firstSeq_)].Bytes();
 }
 
-std::uint32_t UnitLog::FindTime(std::uint32_t ticks) const
+std::uint32_t UnitLog::FindTime(std::uint32_t ticks, std::uint64_t nowMs) const
 {
-    // The newest record logged at or before `ticks`, on a clock that wraps.
+    std::uint32_t target = ticks;
+    if (const std::uint32_t period = settings_.tickPeriod; period != 0) {
+        // ticks = (target ms mod 2^32) / period: its distance back from now in
+        // milliseconds is right whether or not they wrapped, and back from
+        // now in ticks it is the target on this clock. While the milliseconds
+        // have not wrapped this is `ticks` itself.
+        const std::uint32_t now = CpuTicks(nowMs);
+        const std::uint32_t backMs = now * period - ticks * period;
+        target = now - backMs / period;
+    }
+    // The newest record logged at or before the target, on a clock that wraps.
     for (std::size_t i = records_.size(); i-- > 0;)
-        if (std::int32_t(ticks - records_[i].tickTime) >= 0)
+        if (std::int32_t(target - records_[i].tickTime) >= 0)
             return std::uint32_t(records_.size() - i);
     return 0;
 }

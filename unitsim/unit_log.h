@@ -57,7 +57,11 @@ public:
     std::vector<std::uint8_t> LastCommand() const;                // empty before any traffic
     void SetReadPointer(std::uint32_t index);
     std::vector<std::uint8_t> NextRecord();                       // empty past the newest record
-    std::uint32_t FindTime(std::uint32_t ticks) const;            // 0 when no record is that old
+    // The index of the newest record logged at or before `ticks`, 0 when no
+    // record is that old. The logger forms `ticks` from its 32-bit
+    // milliseconds, which wrap long before the ticks do: the target is read
+    // as that distance back from the clock now.
+    std::uint32_t FindTime(std::uint32_t ticks, std::uint64_t nowMs) const;
     void ResetCounters(std::uint64_t nowMs);
     void SetSources(std::uint8_t sources) { sources_ = sources; }
     std::uint8_t Sources() const { return sources_; }

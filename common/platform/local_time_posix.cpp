@@ -1,6 +1,8 @@
 #include "common/platform/local_time.h"
 
 #include <ctime>
+
+#include "common/zone_time.h"
 #include <langinfo.h>
 #include <sys/time.h>
 
@@ -50,4 +52,23 @@ std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
     if (withTime)
         text += " " + Strftime(nl_langinfo(T_FMT), tm);
     return text;
+}
+
+ZoneRules SystemZone()
+{
+    // The zone files through TZ, as every other program here reads them.
+    return [](std::int64_t utcSeconds) -> std::int32_t {
+        const time_t t = time_t(utcSeconds);
+        std::tm local{};
+        if (localtime_r(&t, &local) == nullptr)
+            return 0;
+        return std::int32_t(local.tm_gmtoff);
+    };
+}
+
+std::int64_t InstantNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include "common/zone_time.h"
+
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -87,4 +91,42 @@ std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
         written += " " + Utf8(time);
     }
     return written;
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601-01-01 UTC.
+constexpr std::int64_t FileTimeEpochSeconds = 11'644'473'600;  // 1601 to 1970
+constexpr std::int64_t TicksPerSecond = 10'000'000;
+
+std::int64_t FileTimeTicks(const FILETIME& t)
+{
+    return std::int64_t((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+}  // namespace
+
+ZoneRules SystemZone()
+{
+    // The system's time-zone rules, with their daylight-saving dates per year.
+    DYNAMIC_TIME_ZONE_INFORMATION rules{};
+    GetDynamicTimeZoneInformation(&rules);
+    return [rules](std::int64_t utcSeconds) -> std::int32_t {
+        const std::int64_t since1601 = std::max<std::int64_t>(0, utcSeconds + FileTimeEpochSeconds);
+        const auto ticks = std::uint64_t(since1601) * TicksPerSecond;
+        const FILETIME utcTime{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
+        SYSTEMTIME utc{}, local{};
+        FILETIME localTime{};
+        if (!FileTimeToSystemTime(&utcTime, &utc) || !SystemTimeToTzSpecificLocalTimeEx(&rules, &utc, &local) ||
+            !SystemTimeToFileTime(&local, &localTime))
+            return 0;
+        return std::int32_t((FileTimeTicks(localTime) - FileTimeTicks(utcTime)) / TicksPerSecond);
+    };
+}
+
+std::int64_t InstantNow()
+{
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return FileTimeTicks(now) / 10'000 - FileTimeEpochSeconds * 1000;
 }

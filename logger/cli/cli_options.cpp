@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/date_time_value.h"
+#include "common/zone_time.h"
 #include "common/platform/sockets.h"
 
 const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] ADDRESS COMMAND [ARGS]
@@ -128,11 +129,17 @@ ParsedCli ParseCliOptions(int argc, const char* const* argv)
     }
     if (o.command == "find") {
         const std::string when = o.args.size() == 2 ? o.args[0] + " " + o.args[1] : o.args[0];
-        o.findTime = ParseDateTimeValue(when);
-        if (!o.findTime) {
+        const auto civil = ParseCivilDateTime(when);
+        if (!civil) {
             parsed.error = "find: " + ShownArgument(when) + " is not a local time YYYY-MM-DD HH:MM:SS";
             return parsed;
         }
+        const LocalMoment moment = InstantFromLocal(*civil, LocalZone());
+        if (moment.kind != LocalMomentKind::Valid) {
+            parsed.error = "find: " + ShownArgument(when) + " does not exist here: the clocks skip it";
+            return parsed;
+        }
+        o.findTime = moment.instantMs;
     }
     parsed.options = o;
     return parsed;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of tessard-cli.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ struct CliOptions {
     std::string address;
     std::string command;
     std::vector<std::string> args;
-    std::optional<double> findTime;  // find's DATETIME as a date-time value
+    std::optional<std::int64_t> findTime;  // find's DATETIME, local time, as an instant (ms since 1970 UTC)
 };
 
 struct ParsedCli {

@@ -28,7 +28,6 @@
 #include "logger/link/command_set.h"
 #include "logger/link/link_result_text.h"
 #include "logger/link/unit_link.h"
-#include "logger/window/date_time_qt.h"
 #include "logger/window/log_view.h"
 #include "logger/window/logger_application.h"
 #include "logger/window/logic/live_monitor.h"
@@ -82,15 +81,31 @@ QString PickerDateFormat()
     return format;
 }
 
+// The picker holds plain calendar fields: kept in UTC, where no clock
+// changes, every date and time of day can be picked, none is moved or
+// refused by Qt's reading of the local zone, and the search reads the fields
+// as local time itself.
+QDateTime PlainFields(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// The PC's clock now, to the second.
+QDateTime PickerNow()
+{
+    const CivilDateTime now = LocalFromInstant(InstantNow(), LocalZone());
+    return PlainFields(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second));
+}
+
 // The range of the date-time value: years 100 to 9999.
 QDateTime PickerFirstMoment()
 {
-    return QDateTime(QDate(100, 1, 1), QTime(0, 0));
+    return PlainFields(QDate(100, 1, 1), QTime(0, 0));
 }
 
 QDateTime PickerLastMoment()
 {
-    return QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
+    return PlainFields(QDate(9999, 12, 31), QTime(23, 59, 59));
 }
 
 QIcon Picture(const char* name)
@@ -310,7 +325,10 @@ void TMainForm::BuildSearchGroup()
     dtBtn->setToolTip("Find record BEFORE given time/date (if available). If record found it is put into start "
                       "pointer below. One can read records starting from that time and forward.");
     connect(dtBtn, &QToolButton::clicked, this, &TMainForm::dtBtnClick);
-    dtPick = Place(new QDateTimeEdit(QDateTime::currentDateTime(), GroupBox1), "dtPick", 40, 15, 97, 21);
+    dtPick = Place(new QDateTimeEdit(GroupBox1), "dtPick", 40, 15, 97, 21);
+    dtPick->setTimeSpec(Qt::UTC);
+    dtPick->setDateTimeRange(PickerFirstMoment(), PickerLastMoment());
+    dtPick->setDateTime(PickerNow());
     selDT = Place(new QComboBox(GroupBox1), "selDT", 40, 40, 97, 21);
     selDT->setEditable(true);
     selDT->setInsertPolicy(QComboBox::NoInsert);
@@ -633,6 +651,7 @@ void TMainForm::selDTChange(int index)
     default:
         return;  // text typed into the box: nothing changes
     }
+    pickerMode_ = index;
     // A format without date sections pins the picker to the day it holds;
     // every mode edits the one value over the whole calendar.
     dtPick->setDateTimeRange(PickerFirstMoment(), PickerLastMoment());
@@ -644,8 +663,15 @@ void TMainForm::dtBtnClick()
     if (phase_ == LinkPhase::Connecting)
         return;
     dtLabel->setText("");
-    const double chosen = ValueFromDateTime(dtPick->dateTime());
-    const SearchOutcome outcome = SearchBefore(chosen);
+    const QDate date = dtPick->date();
+    const QTime time = dtPick->time();
+    const CivilDateTime fields{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), 0};
+    const LocalMoment chosen = ChosenInstant(fields, pickerMode_ == 0, InstantNow(), LocalZone());
+    if (chosen.kind != LocalMomentKind::Valid) {
+        SetStatusText("Find: the chosen time does not exist here: the clocks skip it");
+        return;
+    }
+    const SearchOutcome outcome = SearchBefore(chosen.instantMs);
     dtLabel->setText(QString::fromStdString(outcome.label));
     if (outcome.end == SearchEnd::NotFound)
         Beep();

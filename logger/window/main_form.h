@@ -122,6 +122,7 @@ private:
     QString connectedText_;       // the status line of the connection, shown again when the unit answers again
     ResponseWatch watch_;
     QElapsedTimer clock_;
+    int pickerMode_ = 0;          // selDT's entry in force: 0 time of day, 1 and 2 date
 
     friend class WindowReadHooks;
 };

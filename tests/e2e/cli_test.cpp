@@ -355,6 +355,51 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
     setenv("LC_ALL", "C", 1);
 }
 
+// On the day New York's clocks go forward, with the PC's clock at 03:30 EDT:
+// a search an hour back finds the record of an hour back, and every date is
+// the true local time, none in the hour that does not exist.
+TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
+{
+    // The unit's clock reads 10,000 s; the records lie 1 h 1.5 s, 59 min 54.5 s
+    // and 19 min 59.5 s back (the half seconds leave room for the unit's
+    // clock to run before the PC's starts).
+    const std::string script = WriteScript("cli_clock_change_script.csv",
+                                           "2,1,1,639850,,\n2,2,1,640550,,\n2,3,1,880050,,\n");
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "1000000", "--script", script});
+    setenv("TZ", "America/New_York", 1);
+    setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);  // the link's waits keep real time
+    auto atHalfPastThree = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv{"/usr/bin/faketime", "-f", "@2027-03-14 03:30:00", ProgramPath("tessard-cli"),
+                                      "--port", std::to_string(unit.Port()), "127.0.0.1"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv);
+    };
+    const ProcessResult found = atHalfPastThree({"find", "2027-03-14 01:30:00"});
+    EXPECT_EQ(found.out, "Found 3\n") << found.err;
+    const ProcessResult dated = atHalfPastThree({"--date", "last", "3"});
+    EXPECT_EQ(dated.out, "Cmd,adr,Time(ms),Date/time,n-Write,n-Read\n"
+                         "1,1,6398500,03/14/2027 01:29:58,0,0\n"
+                         "2,1,6405500,03/14/2027 01:30:05,0,0\n"
+                         "3,1,8800500,03/14/2027 03:10:00,0,0\n")
+        << dated.err;
+    const ProcessResult skipped = atHalfPastThree({"find", "2027-03-14 02:30:00"});
+    EXPECT_EQ(skipped.exitCode, 2);
+    EXPECT_NE(skipped.err.find("\"2027-03-14 02:30:00\" does not exist here: the clocks skip it"), std::string::npos)
+        << skipped.err;
+    unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
+    unsetenv("TZ");
+}
+
+// After 58 days of a 10 ms tick the unit's 32-bit milliseconds have
+// wrapped: a search a few seconds back still finds its record.
+TEST(TessardCli, FindAfterTheUnitsMillisecondsWrapped)
+{
+    // Records 10 s and 1 s before the unit's clock started.
+    const std::string script = WriteScript("cli_wrap_script.csv", "2,1,1,499999000,,\n2,2,1,499999900,,\n");
+    UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "500000000", "--script", script});
+    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-4)}).out, "Found 2\n");
+}
+
 // unitsim refuses what would not make the unit the user asked for.
 TEST(Unitsim, RefusesAFolderAsItsScript)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/zone_time.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/logic/window_state.h"
@@ -32,7 +33,7 @@ inline void ResetLoggerState()
     std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
     UnitName.clear();
     TickPeriod = 0;
-    SnapshotTime = 0;
+    SnapshotTime = DayZeroInstantMs;
     SnapshotTicks = 0;
     SnapshotMarkTicks = 0;
     LastStatusTicks = 0;

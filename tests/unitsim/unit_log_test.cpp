@@ -56,20 +56,37 @@ TEST(UnitLog, CyclicBufferKeepsTheNewestAndCountsAllData)
     EXPECT_EQ(ReadAll(log, 3), (std::vector<int>{3, 4, 5}));
 }
 
+// The target comes as the logger forms it: (target ms mod 2^32) / period.
 TEST(UnitLog, FindTimeGivesTheNewestRecordAtOrBefore)
 {
-    UnitLog log(Quiet());
-    for (std::uint32_t tick : {100u, 200u, 300u})
-        log.Append(At(tick, 1));
-    EXPECT_EQ(log.FindTime(250), 2u);
-    EXPECT_EQ(log.FindTime(300), 1u);
-    EXPECT_EQ(log.FindTime(99), 0u);
-
-    UnitLog wrapped(Quiet());
-    wrapped.Append(At(0xFFFFFFF0u, 1));
-    wrapped.Append(At(0x10, 2));  // after the clock wrapped
-    EXPECT_EQ(wrapped.FindTime(0x08), 2u);
-    EXPECT_EQ(wrapped.FindTime(0x20), 1u);
+    const struct {
+        const char* what;
+        std::uint32_t startTicks, period;
+        std::vector<std::uint32_t> ticks;  // the records', oldest first
+        std::uint32_t targetTicks;         // as the logger sends it
+        std::uint32_t index;
+    } rows[] = {
+        {"between two records", 400, 10, {100, 200, 300}, 250, 2},
+        {"at a record", 400, 10, {100, 200, 300}, 300, 1},
+        {"before the oldest", 400, 10, {100, 200, 300}, 99, 0},
+        {"ticks wrapped between the records", 0x20, 1, {0xFFFFFFF0u, 0x10}, 0x08, 2},
+        {"after both, ticks wrapped", 0x20, 1, {0xFFFFFFF0u, 0x10}, 0x20, 1},
+        // 500,000,000 ticks of 10 ms: the milliseconds wrapped long ago. The
+        // records are 3 s and 1 s back; the logger asks for 2 s back.
+        {"milliseconds wrapped", 500'000'000, 10, {500'000'000 - 300, 500'000'000 - 100},
+         std::uint32_t(500'000'000u * 10u - 2000u) / 10, 2},
+        {"milliseconds wrapped, now", 500'000'000, 10, {500'000'000 - 300, 500'000'000 - 100},
+         std::uint32_t(500'000'000u * 10u) / 10, 1},
+    };
+    for (const auto& row : rows) {
+        UnitLogSettings settings = Quiet();
+        settings.startTicks = row.startTicks;
+        settings.tickPeriod = row.period;
+        UnitLog log(settings);
+        for (std::uint32_t tick : row.ticks)
+            log.Append(At(tick, 1));
+        EXPECT_EQ(log.FindTime(row.targetTicks, 0), row.index) << row.what;
+    }
 }
 
 TEST(UnitLog, ResetClearsTheCountersAndMarksTheTime)

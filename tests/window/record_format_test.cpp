@@ -20,7 +20,9 @@ Bytes RecordBytes(std::uint8_t kind, std::uint8_t command, std::uint32_t tick, s
     return b;
 }
 
-const double Noon = 45365.5;  // 2024-03-14 12:00:00
+const std::int64_t Noon = UtcInstantFromCivil({2024, 3, 14, 12, 0, 0, 0});
+const std::int64_t None = DayZeroInstantMs;  // no snapshot taken yet
+const ZoneRules Utc = [](std::int64_t) { return 0; };
 
 struct LineCase {
     const char* name;
@@ -29,7 +31,7 @@ struct LineCase {
     bool withDate;
     std::uint32_t tickPeriod;
     std::uint32_t snapshotTicks;
-    double snapshotTime;
+    std::int64_t snapshotTime;
     const char* line;
 };
 
@@ -52,17 +54,18 @@ TEST(RecordFormat, Lines)
         {"tick period 0", example, -1, false, 0, 0, 0, "7,1,0,2,1,3,200,0"},
         {"newer than the snapshot dates ~49.7 days back", RecordBytes(2, 7, 1000, 0, 0, {}), -1, true, 1, 0, Noon,
          "7,1,1000,01/24/2024 18:57:13,0,0"},
-        {"no snapshot yet: end of 1899, whole days back and the time forward", RecordBytes(2, 7, 0, 0, 0, {}), -1,
-         true, 1, 108000000, 0, "7,1,0,12/29/1899 06:00:00,0,0"},
-        {"under a day before day zero is still day zero", RecordBytes(2, 7, 0, 0, 0, {}), -1, true, 1, 21600000, 0,
-         "7,1,0,12/30/1899 06:00:00,0,0"},
+        {"no snapshot yet: the end of 1899", RecordBytes(2, 7, 0, 0, 0, {}), -1, true, 1, 108000000, None,
+         "7,1,0,12/28/1899 18:00:00,0,0"},
+        {"six hours before day zero", RecordBytes(2, 7, 0, 0, 0, {}), -1, true, 1, 21600000, None,
+         "7,1,0,12/29/1899 18:00:00,0,0"},
         {"data past the reply are empty fields", example, 11, false, 1, 0, 0, "7,1,1000,2,1,3,,"},
         {"header cut short", example, 6, false, 1, 0, 0, "7,1,1000,0,0"},
     };
     for (const auto& c : cases) {
         const int length = c.length < 0 ? int(c.record.size()) : c.length;
-        EXPECT_EQ(FormatRecord(c.record.data(), length, c.withDate, c.tickPeriod, c.snapshotTicks, c.snapshotTime),
-                  c.line)
+        EXPECT_EQ(
+            FormatRecord(c.record.data(), length, c.withDate, c.tickPeriod, c.snapshotTicks, c.snapshotTime, Utc),
+            c.line)
             << c.name;
     }
 }

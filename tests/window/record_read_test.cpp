@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "logger/window/logic/record_read.h"
-#include "common/date_time_value.h"
+#include "common/zone_time.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
@@ -120,7 +120,6 @@ TEST_F(RecordReadTest, StoppingBetweenRecordsRestoresTheSources)
 TEST_F(RecordReadTest, DayTimeTickedDuringAReadChangesOnlyLaterLines)
 {
     StartTenRecords();
-    SnapshotTime = 45365.5;
     hooks.onEvents = [&](int round) { hooks.withDate = round >= 2; };
     ReadRecords(hooks, 10, 3);
     ASSERT_EQ(hooks.lines.size(), 4u);
@@ -235,7 +234,7 @@ TEST_F(RecordReadTest, AFailedLoggingOffIsRestoredAllTheSame)
         const ReadOutcome out = ReadRecords(hooks, 1, 1);
         EXPECT_EQ(out.end, ReadEnd::SourcesOffFailed) << row.what;
         EXPECT_EQ(out.restoreResult < 0, row.restoreFails) << row.what;
-        EXPECT_GT(SnapshotTime, 0) << "the PC clock is read after the command, whatever its outcome";
+        EXPECT_GT(SnapshotTime, DayZeroInstantMs) << "the PC clock is read after the command, whatever its outcome";
         EXPECT_TRUE(hooks.lines.empty()) << row.what;
         const auto requests = unit->Requests();
         ASSERT_EQ(requests.size(), 3u) << row.what << ": status, logging off, restore";
@@ -252,7 +251,7 @@ TEST_F(RecordReadTest, SnapshotIsTakenFromTheStatus)
     settings.startTicks = 123456;
     StartUnit(settings, {Record(2, 9, 1)});
     Connect();
-    const double before = DateTimeNow();
+    const std::int64_t before = InstantNow();
     ReadRecords(hooks, 1, 1);
     EXPECT_GE(SnapshotTicks, 123456u);
     EXPECT_LT(SnapshotTicks, 123456u + 1000);

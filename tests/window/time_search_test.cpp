@@ -1,22 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "logger/window/logic/time_search.h"
-#include "common/date_time_value.h"
+#include "common/zone_time.h"
 #include "logger/window/logic/status_panel.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
 
-const double Snapshot = 45365.5;  // 2024-03-14 12:00:00
-const double OneMinute = 1.0 / (24 * 60);
+const std::int64_t Snapshot = UtcInstantFromCivil({2024, 3, 14, 12, 0, 0, 0});
+const std::int64_t OneMinute = 60'000;
 
 TEST(TimeSearchPlan, OneMinuteBack)
 {
     const SearchOutcome out = PlanSearch(Snapshot - OneMinute, Snapshot, 100'000, 10, 0);
     EXPECT_EQ(out.end, SearchEnd::FindFailed) << "the find is to be sent";
     EXPECT_EQ(out.targetTicks, 94'000u);
-    const std::uint32_t elapsed = ElapsedMs(Snapshot, Snapshot - OneMinute);
-    EXPECT_TRUE(elapsed == 60'000u || elapsed == 59'999u) << elapsed;
+    EXPECT_EQ(ElapsedMs(Snapshot, Snapshot - OneMinute), 60'000u);
 }
 
 TEST(TimeSearchPlan, Refusals)
@@ -33,7 +32,6 @@ TEST(TimeSearchPlan, Refusals)
 // measures even across a wrap of its 32-bit milliseconds.
 TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
 {
-    const double second = 1.0 / 86400;
     const struct {
         const char* what;
         double back;  // seconds before the snapshot
@@ -48,9 +46,13 @@ TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
         {"after a reset just before the clock wrapped", 0.2, 500, 1, 4'294'966'000u, "", 300},
         {"before that reset", 1.9, 500, 1, 4'294'966'000u, "Too far back", 0},
         {"more than 2^32 ms back", 50 * 86400.0, 4'000'000'000u, 1, 0, "Too far back", 0},
+        // 500,000,000 ticks of 10 ms: the 32-bit milliseconds wrapped; the
+        // ticks sent are formed from them, as a unit unwraps them.
+        {"2 s back after the milliseconds wrapped", 2, 500'000'000, 10, 0, "",
+         std::uint32_t(500'000'000u * 10u - 2000u) / 10},
     };
     for (const auto& row : rows) {
-        const SearchOutcome out = PlanSearch(Snapshot - row.back * second, Snapshot, row.ticks, row.period, row.markTicks);
+        const SearchOutcome out = PlanSearch(Snapshot - std::int64_t(row.back * 1000), Snapshot, row.ticks, row.period, row.markTicks);
         EXPECT_EQ(out.label, row.label) << row.what;
         if (out.end == SearchEnd::FindFailed) {
             EXPECT_NEAR(double(out.targetTicks), double(row.targetTicks), 1) << row.what;
@@ -60,7 +62,7 @@ TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
 
 TEST(TimeSearchPlan, ElapsedWrapsAfterAbout50Days)
 {
-    const double days50 = 50.0;
+    const std::int64_t days50 = 50LL * 86'400'000;
     EXPECT_EQ(ElapsedMs(Snapshot, Snapshot - days50), std::uint32_t(50ull * 86'400'000 % (1ull << 32)));
 }
 
@@ -75,24 +77,22 @@ TEST_F(TimeSearchTest, FindsTheRecordBeforeTheMoment)
     // Records 2 s, 1 s and 0.5 s before the unit started serving.
     StartUnit(settings, {Record(2, 1, 998'000), Record(2, 2, 999'000), Record(2, 3, 999'500)});
     Connect();
-    const double second = 1.0 / 86400;
-
-    const SearchOutcome found = SearchBefore(DateTimeNow() - 0.8 * second);
+    const SearchOutcome found = SearchBefore(InstantNow() - 800);
     EXPECT_EQ(found.label, "Found 2");
     EXPECT_EQ(found.position, 2);
     EXPECT_EQ(TickPeriod, 1u);
     EXPECT_EQ(SnapshotMarkTicks, 997'000u);
 
-    EXPECT_EQ(SearchBefore(DateTimeNow()).label, "Found 1") << "now: the newest record";
-    EXPECT_EQ(SearchBefore(DateTimeNow() - 2.5 * second).label, "Not found");
-    EXPECT_EQ(SearchBefore(DateTimeNow() - 5 * second).label, "Too far back");
+    EXPECT_EQ(SearchBefore(InstantNow()).label, "Found 1") << "now: the newest record";
+    EXPECT_EQ(SearchBefore(InstantNow() - 2500).label, "Not found");
+    EXPECT_EQ(SearchBefore(InstantNow() - 5000).label, "Too far back");
 }
 
 TEST_F(TimeSearchTest, WithoutAnyStatusNoFindIsSent)
 {
-    const SearchOutcome out = SearchBefore(DateTimeNow() - OneMinute);
+    const SearchOutcome out = SearchBefore(InstantNow() - OneMinute);
     EXPECT_EQ(out.end, SearchEnd::NoTickPeriod);
-    EXPECT_GT(SnapshotTime, 0);
+    EXPECT_GT(SnapshotTime, DayZeroInstantMs);
 }
 
 // A search whose own status fails goes on with the last status received, the
@@ -107,8 +107,7 @@ TEST_F(TimeSearchTest, AFailedStatusFallsBackOnTheLastOne)
               Fault(FaultMode::Exception, 2, 1));  // the search's status
     Connect();
     ASSERT_TRUE(RefreshStatusPanel()) << "the connect's refresh";
-    const double second = 1.0 / 86400;
-    const SearchOutcome found = SearchBefore(DateTimeNow() - 0.8 * second);
+    const SearchOutcome found = SearchBefore(InstantNow() - 800);
     EXPECT_EQ(found.label, "Found 2");
     EXPECT_EQ(SnapshotMarkTicks, 997'000u);
 }

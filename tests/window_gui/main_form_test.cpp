@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -436,39 +437,118 @@ TEST_F(MainFormTest, LiveMonitorAddsALinePerChange)
     EXPECT_EQ(form->LogLines().last(), "8,1,1100,0,0");
 }
 
+// The picker holds plain fields, the PC's local date and time of day.
+QDateTime PickerFields(const QDateTime& local)
+{
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+// Types a time into the picker in time mode, section by section, as a
+// person does with Tab between them.
+void TypeTime(QDateTimeEdit* picker, const QTime& time)
+{
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Home);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QTest::keyClick(picker, Qt::Key_Backtab);  // the whole hour selected
+    QTest::keyClicks(picker, time.toString("HHmmss"));  // a full section moves on to the next
+    ASSERT_EQ(picker->text(), time.toString("HH:mm:ss"));
+}
+
 TEST_F(MainFormTest, TimeStampSearch)
 {
+    // Records 10 s, 5 s and 0.5 s before the unit's clock started at
+    // 1,000,000 ms, its counters reset 15 s before. A chosen second is
+    // searched from its start, so "3 s ago" lies 3 to 4 s back.
     UnitLogSettings settings = Quiet();
     settings.startTicks = 1'000'000;
-    settings.markTicks = 997'000;
-    StartUnit("127.0.17.1", settings, {Record(2, 1, 998'000), Record(2, 2, 999'000), Record(2, 3, 999'500)});
+    settings.markTicks = 985'000;
+    StartUnit("127.0.17.1", settings, {Record(2, 1, 990'000), Record(2, 2, 995'000), Record(2, 3, 999'500)});
     ConnectTo("127.0.17.1");
     auto* picker = Find<QDateTimeEdit>("dtPick");
     auto* label = Find<QLabel>("dtLabel");
     const QDateTime now = QDateTime::currentDateTime();
 
-    picker->setDateTime(now.addMSecs(-800));
+    picker->setDateTime(PickerFields(now.addSecs(-3)));
     Click("dtBtn");
     EXPECT_EQ(label->text(), "Found 2");
     EXPECT_EQ(Find<SpinEdit>("dtFrom")->Value(), 2);
 
-    picker->setDateTime(now.addMSecs(-2500));
+    picker->setDateTime(PickerFields(now.addSecs(-12)));
     Click("dtBtn");
     EXPECT_EQ(label->text(), "Not found");
     EXPECT_EQ(beeps->count(), 1);
     EXPECT_EQ(Find<SpinEdit>("dtFrom")->Value(), 2);
 
-    picker->setDateTime(now.addSecs(-5));
+    picker->setDateTime(PickerFields(now.addSecs(-20)));
     Click("dtBtn");
     EXPECT_EQ(label->text(), "Too far back");
-    picker->setDateTime(now.addSecs(60));
+    picker->setDateTime(PickerFields(now.addSecs(60)));
     Click("dtBtn");
     EXPECT_EQ(label->text(), "Can't go to future");
     EXPECT_EQ(beeps->count(), 1);
 
     Find<QComboBox>("selDT")->setCurrentIndex(1);
     EXPECT_TRUE(picker->calendarPopup());
-    EXPECT_EQ(picker->dateTime(), now.addSecs(60)) << "a mode change keeps the value";
+    EXPECT_EQ(picker->dateTime(), PickerFields(now.addSecs(60))) << "a mode change keeps the value";
+}
+
+// A second typed into the picker is searched from its start: the record
+// found is at or before it, and the next one after it. Records come every
+// 100 ms over the unit's last 5 s.
+TEST_F(MainFormTest, AChosenSecondNeverFindsARecordAfterIt)
+{
+    UnitLogSettings settings = Quiet();
+    settings.startTicks = 1'000'000;
+    std::vector<SimRecord> records;
+    for (std::uint32_t tick = 995'000; tick <= 1'000'000; tick += 100)
+        records.push_back(Record(2, 7, tick));
+    StartUnit("127.0.17.3", settings, records);
+    ConnectTo("127.0.17.3");
+    auto* picker = Find<QDateTimeEdit>("dtPick");
+    const QTime now = QTime::currentTime().addSecs(-2);
+    const QTime chosen(now.hour(), now.minute(), now.second());
+    TypeTime(picker, chosen);
+    ASSERT_EQ(picker->text(), chosen.toString("HH:mm:ss"));
+    Click("dtBtn");
+    const QString label = Find<QLabel>("dtLabel")->text();
+    ASSERT_TRUE(label.startsWith("Found ")) << label.toStdString();
+    const int index = label.mid(6).toInt();
+    ASSERT_GT(index, 1);
+
+    // The found record and the next, as instants on the PC's clock.
+    const QDateTime second(QDate::currentDate(), chosen);
+    auto instantOf = [&](int k) {
+        const std::uint32_t tick = records[records.size() - std::size_t(k)].tickTime;
+        return SnapshotTime - std::int64_t(SnapshotTicks - tick);  // one ms a tick
+    };
+    EXPECT_LE(instantOf(index), second.toMSecsSinceEpoch()) << "found at or before the second";
+    EXPECT_GT(instantOf(index - 1), second.toMSecsSinceEpoch()) << "and the newest such";
+}
+
+// A time the clocks skip is refused with a word on the status line; nothing
+// is asked of the unit.
+TEST_F(MainFormTest, ATimeTheClocksSkipIsRefused)
+{
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    TunnelServer& unit = StartUnit("127.0.17.4");
+    ConnectTo("127.0.17.4");
+    auto* picker = Find<QDateTimeEdit>("dtPick");
+    TypeTime(picker, QTime(2, 30, 0));
+    Find<QComboBox>("selDT")->setCurrentIndex(2);
+    picker->setDate(QDate(2027, 3, 14));  // the date's sections follow the locale; the time was typed
+    Click("dtBtn");
+    EXPECT_EQ(form->StatusText(), "Find: the chosen time does not exist here: the clocks skip it");
+    EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "");
+    for (const ReceivedRequest& r : unit.Requests())
+        EXPECT_FALSE(r.command == LogQueryCommand && !r.payload.empty() && r.payload[0] == QueryFindTime);
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
 }
 
 TEST_F(MainFormTest, SearchOneMinuteBackSendsTheTickCount)
@@ -479,14 +559,14 @@ TEST_F(MainFormTest, SearchOneMinuteBackSendsTheTickCount)
     TunnelServer& unit = StartUnit("127.0.17.2", settings);
     ConnectTo("127.0.17.2");
     const QDateTime started = QDateTime::currentDateTime();
-    Find<QDateTimeEdit>("dtPick")->setDateTime(started.addSecs(-60));
+    Find<QDateTimeEdit>("dtPick")->setDateTime(PickerFields(started.addSecs(-60)));
     Click("dtBtn");
     std::uint32_t sent = 0;
     for (const ReceivedRequest& r : unit.Requests())
         if (r.command == LogQueryCommand && r.payload.size() == 5 && r.payload[0] == QueryFindTime)
             sent = std::uint32_t(r.payload[1] | r.payload[2] << 8 | r.payload[3] << 16 | r.payload[4] << 24);
-    // The unit's clock ran a little since it started, and the picker keeps
-    // whole seconds.
+    // The unit's clock ran a little since it started, and the search goes
+    // from the start of the chosen second: 60 to 61 s back.
     EXPECT_GE(sent, 94'000u - 100);
     EXPECT_LE(sent, 94'000u + 50);
 }
@@ -584,7 +664,8 @@ TEST_F(MainFormTest, TypedAddressIsTheUnitConnected)
 }
 
 // Each mode of the picker edits the one value over the whole calendar, and a
-// search for a moment of an earlier day sends that moment's tick count.
+// search for a moment of an earlier day sends that moment's tick count; in
+// time mode the search is for that time today.
 TEST_F(MainFormTest, PickerModesEditAnyDay)
 {
     UnitLogSettings settings = Quiet();
@@ -660,27 +741,34 @@ TEST_F(MainFormTest, PickerModesEditAnyDay)
          start.addDays(-8), QLocale::c().toString(start.addDays(-8).date(), "d MMM yyyy")},
     };
     for (const Row& row : rows) {
-        picker->setDateTime(start);
+        picker->setDateTime(PickerFields(start));
         chooseMode(row.mode);
         picker->setFocus();
         row.keys();
-        EXPECT_EQ(picker->dateTime(), row.expected) << row.what;
+        EXPECT_EQ(picker->dateTime(), PickerFields(row.expected)) << row.what;
         if (!row.shown.isEmpty()) {
             EXPECT_EQ(picker->text(), row.shown) << row.what;
         }
 
         selDT->setCurrentIndex(0);
-        EXPECT_EQ(picker->dateTime(), row.expected) << "back in time mode the value stays: " << row.what;
+        EXPECT_EQ(picker->dateTime(), PickerFields(row.expected)) << "back in time mode the value stays: " << row.what;
+        selDT->setCurrentIndex(row.mode);
         const QDateTime clicked = QDateTime::currentDateTime();
+        const QDateTime searched = row.mode == 0 ? QDateTime(clicked.date(), row.expected.time()) : row.expected;
         Click("dtBtn");
-        if (row.expected.daysTo(clicked) > 46) {  // before the unit's clock started
+        selDT->setCurrentIndex(0);
+        if (searched > clicked) {
+            EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "Can't go to future") << row.what;
+            continue;
+        }
+        if (searched.daysTo(clicked) > 46) {  // before the unit's clock started
             EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "Too far back") << row.what;
             continue;
         }
         std::uint64_t unitTicks = 0;
         unit.WithLog([&](UnitLog& log, std::uint64_t now) { unitTicks = log.CpuTicks(now); });
         // The unit's clock in ms less the time back, in ticks of 10 ms.
-        const auto elapsed = std::uint32_t(row.expected.msecsTo(clicked));
+        const auto elapsed = std::uint32_t(searched.msecsTo(clicked));
         const std::uint32_t expected = (std::uint32_t(unitTicks * 10) - elapsed) / 10;
         const auto sent = lastFindOperand();
         ASSERT_TRUE(sent) << row.what;

@@ -9,7 +9,7 @@ std::string HeaderLine(bool withDate)
 }
 
 std::string FormatRecord(const std::uint8_t* record, int r, bool withDate, std::uint32_t tickPeriod,
-                         std::uint32_t snapshotTicks, double snapshotTime)
+                         std::uint32_t snapshotTicks, std::int64_t snapshotTime, const ZoneRules& zone)
 {
     const LogRecordView rec(record, r);
     if (!rec.shown())
@@ -21,10 +21,10 @@ std::string FormatRecord(const std::uint8_t* record, int r, bool withDate, std::
     std::string line = std::to_string(rec.command()) + "," + std::to_string(rec.address()) + "," +
                        std::to_string(std::int32_t(ms));
     if (withDate) {
+        // The unit's clock measures real time: the distance back is taken
+        // between instants, and only the instant found is written as local time.
         const std::uint32_t back = snapshotTicks * tickPeriod - ms;
-        const long double days =
-            back * (1.0L / 24) * (1.0L / 60) * (1.0L / 60) * (1.0L / 1000);
-        line += "," + DateTimeText(snapshotTime - double(days));
+        line += "," + DateTimeText(LocalFromInstant(snapshotTime - std::int64_t(back), zone));
     }
     line += "," + std::to_string(rec.writeCount()) + "," + std::to_string(rec.readCount());
     const int dataCount = rec.writeCount() + rec.readCount();

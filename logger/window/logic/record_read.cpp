@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/date_time_value.h"
+#include "common/zone_time.h"
 #include "logger/link/command_set.h"
 #include "logger/link/link_result_text.h"
 #include "logger/window/logic/record_format.h"
@@ -88,7 +88,7 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     SnapshotTicks = status->cpuTicks;
 
     const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
-    SnapshotTime = DateTimeNow();
+    SnapshotTime = InstantNow();
     if (offResult < 0) {
         // Only the reply may have been lost, with the unit's logging off all
         // the same: the sources go back whatever the answer was.

@@ -1,28 +1,34 @@
 #include "logger/window/logic/time_search.h"
 
-#include <cmath>
-
-#include "common/date_time_value.h"
 #include "logger/link/command_set.h"
 #include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/window_state.h"
 
-std::uint64_t ElapsedMsUnwrapped(double snapshotTime, double chosen)
+std::uint64_t ElapsedMsUnwrapped(std::int64_t snapshotTime, std::int64_t chosen)
 {
-    const long double ms = (long double)(snapshotTime - chosen) * 24 * 60 * 60 * 1000;
-    if (!std::isfinite(double(ms)) || ms < 0 || ms >= 9.0e18L)
-        return 0;
-    return std::uint64_t(ms);
+    return chosen <= snapshotTime ? std::uint64_t(snapshotTime - chosen) : 0;
 }
 
-std::uint32_t ElapsedMs(double snapshotTime, double chosen)
+std::uint32_t ElapsedMs(std::int64_t snapshotTime, std::int64_t chosen)
 {
     return std::uint32_t(ElapsedMsUnwrapped(snapshotTime, chosen));
 }
 
+LocalMoment ChosenInstant(CivilDateTime chosen, bool timeOfDayOnly, std::int64_t nowMs, const ZoneRules& zone)
+{
+    if (timeOfDayOnly) {
+        const CivilDateTime today = LocalFromInstant(nowMs, zone);
+        chosen.year = today.year;
+        chosen.month = today.month;
+        chosen.day = today.day;
+    }
+    chosen.millisecond = 0;
+    return InstantFromLocal(chosen, zone);
+}
+
 void TakeSnapshot()
 {
-    SnapshotTime = DateTimeNow();
+    SnapshotTime = InstantNow();
     if (const auto status = ReadUnitStatus()) {
         SnapshotTicks = status->cpuTicks;
         TickPeriod = status->tickPeriod;
@@ -35,7 +41,7 @@ void TakeSnapshot()
     SnapshotMarkTicks = LastStatusMarkTicks;
 }
 
-SearchOutcome PlanSearch(double chosen, double snapshotTime, std::uint32_t snapshotTicks,
+SearchOutcome PlanSearch(std::int64_t chosen, std::int64_t snapshotTime, std::uint32_t snapshotTicks,
                          std::uint32_t tickPeriod, std::uint32_t snapshotMarkTicks)
 {
     SearchOutcome out;
@@ -68,7 +74,7 @@ SearchOutcome PlanSearch(double chosen, double snapshotTime, std::uint32_t snaps
     return out;
 }
 
-SearchOutcome SearchBefore(double chosen)
+SearchOutcome SearchBefore(std::int64_t chosen)
 {
     TakeSnapshot();
     SearchOutcome out = PlanSearch(chosen, SnapshotTime, SnapshotTicks, TickPeriod, SnapshotMarkTicks);

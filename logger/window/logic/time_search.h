@@ -7,11 +7,20 @@
 #include <optional>
 #include <string>
 
-// Whole milliseconds from `chosen` back to `snapshotTime` (both date-time
-// values, chosen not later), truncated and taken modulo 2^32.
-std::uint32_t ElapsedMs(double snapshotTime, double chosen);
-// The same, not wrapped.
-std::uint64_t ElapsedMsUnwrapped(double snapshotTime, double chosen);
+#include "common/zone_time.h"
+
+// Milliseconds from the instant `chosen` back to the instant `snapshotTime`
+// (chosen not later), taken modulo 2^32.
+std::uint32_t ElapsedMs(std::int64_t snapshotTime, std::int64_t chosen);
+// The same, not wrapped; 0 when chosen is later.
+std::uint64_t ElapsedMsUnwrapped(std::int64_t snapshotTime, std::int64_t chosen);
+
+// The moment the user chose, as an instant: calendar fields read as local
+// time in `zone`, from the start of their second (milliseconds are
+// dropped), so the record found is never after the chosen second. With
+// `timeOfDayOnly` the date is today's at `nowMs`. Skipped for a time the
+// clocks jump over; the repeated hour means its first occurrence.
+LocalMoment ChosenInstant(CivilDateTime chosen, bool timeOfDayOnly, std::int64_t nowMs, const ZoneRules& zone);
 
 // Renews SnapshotTime from the PC clock, then reads the status; when it
 // succeeds, SnapshotTicks, TickPeriod and SnapshotMarkTicks take the unit's
@@ -39,8 +48,8 @@ struct SearchOutcome {
 // What the search does for `chosen` with a given snapshot, before asking the
 // unit: stop with Future, TooFarBack or NoTickPeriod, or send the find
 // command with targetTicks (end is then FindFailed until the reply is seen).
-SearchOutcome PlanSearch(double chosen, double snapshotTime, std::uint32_t snapshotTicks,
+SearchOutcome PlanSearch(std::int64_t chosen, std::int64_t snapshotTime, std::uint32_t snapshotTicks,
                          std::uint32_t tickPeriod, std::uint32_t snapshotMarkTicks);
 
-// Takes a snapshot and searches for the record before `chosen`.
-SearchOutcome SearchBefore(double chosen);
+// Takes a snapshot and searches for the record before the instant `chosen`.
+SearchOutcome SearchBefore(std::int64_t chosen);

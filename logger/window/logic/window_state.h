@@ -7,7 +7,7 @@
 
 extern std::string UnitName;
 extern std::uint32_t TickPeriod;        // milliseconds per unit CPU tick, from the last status
-extern double SnapshotTime;             // PC clock (date-time value) paired with SnapshotTicks
+extern std::int64_t SnapshotTime;       // PC clock paired with SnapshotTicks: an instant, ms since 1970 UTC
 extern std::uint32_t SnapshotTicks;     // the unit's cpuTicks at SnapshotTime
 extern std::uint32_t SnapshotMarkTicks; // the unit's markTicks at SnapshotTime
 // The unit's clock and mark in the last status block received, whichever
