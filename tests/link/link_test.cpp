@@ -264,7 +264,10 @@ TEST_F(LinkTest, EveryBrokenConnectionIsMadeAgainByTheNextCommand)
         if (row.expected == LinkErrSend)
             ShutdownSocket(UnitSocket, ShutdownSide::Send);
         Buffer buffer{};
-        EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), row.expected) << row.what;
+        const int r = SendStatus(UnitSocket, buffer.data());
+        // wine reports a reset connection as one closed in order.
+        EXPECT_TRUE(r == row.expected || (row.expected == LinkErrShortReply && r == LinkErrClosed))
+            << row.what << ": " << r;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << row.what << " " << i;
         EXPECT_EQ(unit->ConnectionsAccepted(), 2) << row.what;
@@ -279,6 +282,7 @@ class RawPeer {
 public:
     explicit RawPeer(std::function<void(int fd, int connection)> serve) : serve_(std::move(serve))
     {
+        SocketsLibraryStart();
         listener_ = OpenSocket(SOCK_STREAM);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -304,6 +308,7 @@ public:
         stop_ = true;
         thread_.join();
         CloseSocket(listener_);
+        SocketsLibraryStop();
     }
     int Port() const { return LocalPort(listener_); }
     // Connections served and closed so far.
