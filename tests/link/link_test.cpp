@@ -135,7 +135,9 @@ TEST_F(LinkTest, SendFailures)
     Connect();
     EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, MaxRequestPayload + 1, buffer.data()), LinkErrSend);
     ShutdownSocket(UnitSocket, ShutdownSide::Send);
-    EXPECT_EQ(UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, 1, buffer.data()), LinkErrSend);
+    // The send fails, unless the unit's answering close is seen before it.
+    const int r = UnitCommand(UnitSocket, LogUnitId, LogQueryCommand, 1, buffer.data());
+    EXPECT_TRUE(r == LinkErrSend || r == LinkErrClosed) << r;
     EXPECT_EQ(buffer, Pattern());
 }
 
@@ -252,11 +254,14 @@ TEST_F(LinkTest, EveryBrokenConnectionIsMadeAgainByTheNextCommand)
         const char* what;
         FaultPlan faults;
         int expected;
+        int alsoTaken = 0;  // another result that tells the same
     } rows[] = {
         {"closed", Fault(FaultMode::Close, 1, 1), LinkErrClosed},
-        {"reset", Fault(FaultMode::Reset, 1, 1), LinkErrShortReply},
+        // wine reports a reset connection as one closed in order.
+        {"reset", Fault(FaultMode::Reset, 1, 1), LinkErrShortReply, LinkErrClosed},
         {"no reply", Fault(FaultMode::Silent, 1, 1), LinkErrReplyWait},
-        {"send failed", {}, LinkErrSend},
+        // The unit may close its end first, seen before the send.
+        {"send failed", {}, LinkErrSend, LinkErrClosed},
     };
     for (const auto& row : rows) {
         StartUnit(Quiet(), {}, row.faults);
@@ -265,9 +270,7 @@ TEST_F(LinkTest, EveryBrokenConnectionIsMadeAgainByTheNextCommand)
             ShutdownSocket(UnitSocket, ShutdownSide::Send);
         Buffer buffer{};
         const int r = SendStatus(UnitSocket, buffer.data());
-        // wine reports a reset connection as one closed in order.
-        EXPECT_TRUE(r == row.expected || (row.expected == LinkErrShortReply && r == LinkErrClosed))
-            << row.what << ": " << r;
+        EXPECT_TRUE(r == row.expected || (row.alsoTaken != 0 && r == row.alsoTaken)) << row.what << ": " << r;
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(SendStatus(UnitSocket, buffer.data()), StatusBlockLength) << row.what << " " << i;
         EXPECT_EQ(unit->ConnectionsAccepted(), 2) << row.what;
