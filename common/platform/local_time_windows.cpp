@@ -108,16 +108,14 @@ std::int64_t FileTimeTicks(const FILETIME& t)
 
 ZoneRules SystemZone()
 {
-    // The system's time-zone rules, with their daylight-saving dates per year.
-    DYNAMIC_TIME_ZONE_INFORMATION rules{};
-    GetDynamicTimeZoneInformation(&rules);
-    return [rules](std::int64_t utcSeconds) -> std::int32_t {
+    // The system's rules for the zone in force, with its daylight-saving dates.
+    return [](std::int64_t utcSeconds) -> std::int32_t {
         const std::int64_t since1601 = std::max<std::int64_t>(0, utcSeconds + FileTimeEpochSeconds);
         const auto ticks = std::uint64_t(since1601) * TicksPerSecond;
         const FILETIME utcTime{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
         SYSTEMTIME utc{}, local{};
         FILETIME localTime{};
-        if (!FileTimeToSystemTime(&utcTime, &utc) || !SystemTimeToTzSpecificLocalTimeEx(&rules, &utc, &local) ||
+        if (!FileTimeToSystemTime(&utcTime, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
             !SystemTimeToFileTime(&local, &localTime))
             return 0;
         return std::int32_t((FileTimeTicks(localTime) - FileTimeTicks(utcTime)) / TicksPerSecond);
