@@ -7,8 +7,39 @@ namespace {
 
 std::string Dotted(const Ipv4Octets& a)
 {
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]);
+    return DottedAddress(a);
+}
+
+bool IsControlByte(unsigned byte)
+{
+    return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+}
+
+// Latin-1 text as UTF-8.
+std::string Utf8FromLatin1(const std::string& latin1)
+{
+    std::string text;
+    for (const char c : latin1) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += char(0xC0 | byte >> 6);
+            text += char(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // First byte in lower case, the other five in upper case.
@@ -19,27 +50,11 @@ std::string MacText(const MacOctets& m)
     return text;
 }
 
-// The description as UTF-8 text on one line: its 8-bit characters as they
-// are, and each control character (below 0x20, and 0x7F) as its visible
-// picture from the U+2400 block, so no unit can start a second row.
+// The description as UTF-8 text on one line, so no unit can start a second
+// row, nor show a byte as a box that tells nothing.
 std::string VisibleDescription(const std::string& description)
 {
-    std::string text;
-    for (const char c : description) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        const unsigned shown = byte < 0x20 ? 0x2400 + byte : byte == 0x7F ? 0x2421 : byte;
-        if (shown < 0x80) {
-            text += char(shown);
-        } else if (shown < 0x800) {
-            text += char(0xC0 | shown >> 6);
-            text += char(0x80 | (shown & 0x3F));
-        } else {
-            text += char(0xE0 | shown >> 12);
-            text += char(0x80 | (shown >> 6 & 0x3F));
-            text += char(0x80 | (shown & 0x3F));
-        }
-    }
-    return text;
+    return Utf8FromLatin1(EscapedBytes(description));
 }
 
 bool IsBlank(char c)
@@ -119,6 +134,101 @@ std::int32_t ParseBaudrate(const std::string& text)
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         value = value * 10 + std::uint32_t(text[i] - '0');
     return std::int32_t(negative ? 0u - value : value);
+}
+
+std::optional<std::int32_t> ParseBaudrateField(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 2'147'483'648LL)
+            return std::nullopt;
+    }
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
+    value = negative ? -value : value;
+    if (value > 2'147'483'647LL)
+        return std::nullopt;
+    return std::int32_t(value);
+}
+
+std::optional<Ipv4Octets> ParseDottedAddress(const std::string& text)
+{
+    Ipv4Octets address{};
+    std::size_t i = 0;
+    for (std::size_t part = 0; part < address.size(); ++part) {
+        if (part > 0 && (i >= text.size() || text[i++] != '.'))
+            return std::nullopt;
+        const std::size_t start = i;
+        unsigned value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3)
+            value = value * 10 + unsigned(text[i++] - '0');
+        const std::size_t digits = i - start;
+        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0'))
+            return std::nullopt;
+        address[part] = std::uint8_t(value);
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return address;
+}
+
+std::string DottedAddress(const Ipv4Octets& a)
+{
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+           std::to_string(a[3]);
+}
+
+std::string EscapedBytes(const std::string& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (IsControlByte(byte)) {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> UnescapedBytes(const std::string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+            continue;
+        }
+        if (i + 3 >= text.size() || text[i + 1] != 'x')
+            return std::nullopt;
+        const int high = HexDigit(text[i + 2]), low = HexDigit(text[i + 3]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        bytes += char(high << 4 | low);
+        i += 3;
+    }
+    return bytes;
 }
 
 std::optional<std::uint8_t> ParseBootDelay(const std::string& whole)

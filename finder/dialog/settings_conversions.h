@@ -27,9 +27,8 @@ struct SettingsFields {
 
 // The list entry, as UTF-8: the static form when the record's IpAddress is
 // the sender's address, otherwise the DHCP form that also shows the sender.
-// The description's 8-bit characters are shown as they are, its control
-// characters as visible stand-ins (U+2400 + the byte; U+2421 for 0x7F), so
-// every reply is exactly one row.
+// The description is shown as EscapedBytes shows it, so every reply is
+// exactly one row that any font draws.
 std::string FormatUnitEntry(const UnitConfig& record, const Ipv4Octets& sender, const std::string& description);
 
 // Where the unit's web page is: the address it answered from for an entry in
@@ -42,10 +41,30 @@ SettingsFields RecordToFields(const UnitConfig& record);
 // are left as they are.
 void FieldsToRecord(const SettingsFields& fields, UnitConfig& record);
 
-// A decimal number as the baud rate field is read: leading white space, an
-// optional sign, digits up to the first other character; no digits give 0;
-// the value is kept modulo 2^32.
+// A decimal number as the record's baud rate is read back from text:
+// leading white space, an optional sign, digits up to the first other
+// character; no digits give 0; the value is kept modulo 2^32.
 std::int32_t ParseBaudrate(const std::string& text);
+
+// The baud rate field as typed: blanks around an optional sign and decimal
+// digits, a value within signed 32 bits (a unit's record may hold any);
+// nullopt for anything else.
+std::optional<std::int32_t> ParseBaudrateField(const std::string& text);
+
+// A dotted IPv4 address exactly: four decimal parts of 1 to 3 digits, each
+// 0 to 255, without leading zeros (010 could be read as octal 8), and
+// nothing else. One reading for what is marked as typed and what is sent.
+std::optional<Ipv4Octets> ParseDottedAddress(const std::string& text);
+std::string DottedAddress(const Ipv4Octets& address);
+
+// 8-bit text as one editable line any font draws: a backslash as \\, the
+// control bytes (below 0x20, 0x7F and 0x80 to 0x9F) as \xHH, every other
+// byte as its Latin-1 character.
+std::string EscapedBytes(const std::string& bytes);
+// The bytes back from that form; nullopt for a backslash not followed by
+// another one or by x and two hex digits, or for a byte 0, which would end
+// a name early.
+std::optional<std::string> UnescapedBytes(const std::string& text);
 
 // The boot delay field: 0..255 with blanks around it, or nullopt.
 std::optional<std::uint8_t> ParseBootDelay(const std::string& text);

@@ -25,61 +25,24 @@
 #include "finder/dialog/dialog_units.h"
 #include "finder/dialog/ip_address_edit.h"
 #include "finder/dialog/latin1_validator.h"
+#include "finder/dialog/network_delegate.h"
+#include "finder/dialog/tftp_file_validator.h"
+#include "finder/discovery/broadcast_interfaces.h"
 #include "finder/discovery/discovery_format.h"
 
 const char* const CUnitFinderDlg::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
 const char* const CUnitFinderDlg::ListFullText = "List full";
 const char* const CUnitFinderDlg::ListFullHint =
     "More units answered than the 10,000 the list holds; those are not listed.";
+const char* const CUnitFinderDlg::NetworkGoneText =
+    "The network on which the unit answered is gone: nothing was sent.\n"
+    "Press \"Search Again\" to find the unit where it is now.";
+const char* const CUnitFinderDlg::SetUnitSilentText =
+    "The unit just set did not answer the search that followed.\n"
+    "It may have taken an address on another network; press \"Search Again\".";
 const char* const CUnitFinderDlg::NoInterfaceText =
     "No network interface is up with an IPv4 address that can broadcast: nothing was sent.\n"
     "Connect a network, then press \"Search Again\".";
-
-// One unit in the list: its text, the copy of its record that it owns, and
-// the interfaces its reply came in by (none when not known).
-class UnitEntry : public QListWidgetItem {
-public:
-    UnitEntry(const QString& text, UnitConfig record, const Ipv4Octets& sender, unsigned arrival)
-        : QListWidgetItem(text), record_(std::make_unique<UnitConfig>(std::move(record))), sender_(sender)
-    {
-        if (arrival != 0)
-            interfaces_.push_back(arrival);
-    }
-    UnitConfig* Record() const { return record_.get(); }
-    const Ipv4Octets& Sender() const { return sender_; }
-    const std::vector<unsigned>& Interfaces() const { return interfaces_; }
-    void ReleaseRecord() { record_.reset(); }
-
-    // The same reply by another interface (the unit is on a network this
-    // computer reaches twice): one entry, both ways to the unit kept.
-    bool TakeAlsoCameBy(const QString& text, const UnitConfig& record, const Ipv4Octets& sender, unsigned arrival)
-    {
-        if (arrival == 0 || interfaces_.empty() || !record_ || this->text() != text || sender_ != sender ||
-            !SameReply(record_->Bytes(), record.Bytes()))
-            return false;
-        if (std::find(interfaces_.begin(), interfaces_.end(), arrival) != interfaces_.end())
-            return false;  // the same way twice: the unit answered twice
-        interfaces_.push_back(arrival);
-        return true;
-    }
-
-private:
-    // The same record as received: the last byte of the file name is cleared
-    // in a copy once its unit is selected.
-    static bool SameReply(const std::vector<std::uint8_t>& kept, const std::vector<std::uint8_t>& received)
-    {
-        if (kept.size() != received.size())
-            return false;
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            if (kept[i] != received[i] && i != TftpFileLastByte)
-                return false;
-        return true;
-    }
-
-    std::unique_ptr<UnitConfig> record_;
-    Ipv4Octets sender_;
-    std::vector<unsigned> interfaces_;
-};
 
 namespace {
 
@@ -199,6 +162,8 @@ void CUnitFinderDlg::BuildControls()
     // Every row is one line of the same height: the list lays out a burst of
     // entries without measuring each one.
     unitList->setUniformItemSizes(true);
+    // Each row's network in an area of its own, after the row's text.
+    unitList->setItemDelegate(new NetworkDelegate(unitList));
     unitList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     unitList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     place(unitList, "unitList", 1004, 194, 20, 184, 79);
@@ -216,7 +181,7 @@ void CUnitFinderDlg::BuildControls()
     basicButton = button("Basic <<", "basicButton", 1013, 187, 154, 58, 16);
     label("TFTP File", 24, 189, 32, 8);
     tftpFile = new QLineEdit(this);
-    tftpFile->setValidator(new Latin1Validator(tftpFile));
+    tftpFile->setValidator(new TftpFileValidator(tftpFile));
     place(tftpFile, "tftpFile", 1009, 57, 185, 318, 15);
     label("Trap Mode", 20, 210, 36, 8);
     trapMode = combo("trapMode", 1005, 57, 207, 98, {"Reboot", "Halt", "Quiet Reboot"});
@@ -281,8 +246,10 @@ void CUnitFinderDlg::SendFirstSearch()
     if (firstSearchSent_)
         return;
     firstSearchSent_ = true;
-    if (m_pSocket->IsOpen())
+    if (m_pSocket->IsOpen()) {
+        ReadNetworks();
         m_pSocket->SendSearch();
+    }
 }
 
 void CUnitFinderDlg::ShowAdvanced(bool show)
@@ -319,49 +286,104 @@ void CUnitFinderDlg::Load()
     bootToApplication->setCheckState(m_bBootToApplication == 2   ? Qt::PartiallyChecked
                                      : m_bBootToApplication == 1 ? Qt::Checked
                                                                  : Qt::Unchecked);
-    tftpFile->setText(m_strTftpFile);
+    tftpFile->setText(FromLatin1(EscapedBytes(Latin1(m_strTftpFile))));
     bootDelay->setText(QString::number(m_nBootDelay));
     LoadCombo(monitorPort, m_strMonitorPort);
     LoadCombo(trapMode, m_strTrapMode);
 }
 
-bool CUnitFinderDlg::Take()
+// Every field is checked before any is taken: a field that is not valid is
+// named, gets the focus, and nothing is taken or sent. An empty baud rate
+// (no unit loaded yet) is refused only for a Set-->.
+bool CUnitFinderDlg::Take(bool forSet)
 {
+    const auto refuse = [this](QLineEdit* field, const QString& text, const QString& name) {
+        Message(text, name);
+        activateWindow();
+        field->setFocus();
+        field->selectAll();
+        return false;
+    };
+    const QString baud = baudrate->currentText();
+    if (!ParseBaudrateField(Latin1(baud)) && (forSet || !baud.trimmed().isEmpty()))
+        return refuse(baudrate->lineEdit(), "Please enter the baud rate as a whole number, as 9600.", "Baudrate");
+    const auto file = UnescapedBytes(Latin1(tftpFile->text()));
+    if (!file || file->size() > MaxTftpFileLength) {
+        if (!AdvancedShown())
+            OnAdvanced();
+        return refuse(tftpFile,
+                      QString("Please enter a file name of at most %1 characters; write a backslash as \\\\ and "
+                              "other bytes as \\x and two hex digits, not \\x00.")
+                          .arg(MaxTftpFileLength),
+                      "TFTP File");
+    }
+    const auto delay = ParseBootDelay(Latin1(bootDelay->text()));
+    if (!delay) {
+        if (!AdvancedShown())
+            OnAdvanced();
+        return refuse(bootDelay, "Please enter an integer between 0 and 255.", "Boot Delay");
+    }
     m_strBaudrate = baudrate->currentText();
     const Qt::CheckState state = bootToApplication->checkState();
     m_bBootToApplication = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-    m_strTftpFile = tftpFile->text();
-    const auto delay = ParseBootDelay(Latin1(bootDelay->text()));
-    if (!delay) {
-        Message("Please enter an integer between 0 and 255.");
-        bootDelay->setFocus();
-        bootDelay->selectAll();
-        return false;
-    }
+    m_strTftpFile = FromLatin1(*file);
     m_nBootDelay = *delay;
     m_strMonitorPort = monitorPort->currentText();
     m_strTrapMode = trapMode->currentText();
     return true;
 }
 
-void CUnitFinderDlg::Message(const QString& text)
+// The address fields, each a dotted address as shown; the first that is not
+// one is named and gets the focus.
+bool CUnitFinderDlg::AddressesValid()
+{
+    const std::pair<IpAddressEdit*, const char*> fields[] = {
+        {ipAddress, "IP"}, {networkMask, "Network Mask"}, {gateway, "GateWay"}, {dns, "DNS"},
+        {tftpServer, "TFTP Server"}};
+    for (const auto& [field, name] : fields) {
+        if (field->Octets())
+            continue;
+        if (field == tftpServer && !AdvancedShown())
+            OnAdvanced();
+        Message("Please enter an IPv4 address: four numbers from 0 to 255 with dots between them, as 192.168.1.10.",
+                name);
+        activateWindow();
+        field->setFocus();
+        field->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void CUnitFinderDlg::Message(const QString& text, const QString& field)
 {
     QMessageBox box(QMessageBox::Warning, ProgramName(), text, QMessageBox::Ok, this);
+    if (!field.isEmpty())
+        box.setInformativeText("In the field \"" + field + "\".");
     box.exec();
 }
 
-UnitEntry* CUnitFinderDlg::SelectedEntry() const
+std::optional<std::size_t> CUnitFinderDlg::SelectedRow() const
 {
     const auto selected = unitList->selectedItems();
-    return selected.isEmpty() ? nullptr : static_cast<UnitEntry*>(selected.first());
+    if (selected.isEmpty())
+        return std::nullopt;
+    const int row = unitList->row(selected.first());
+    if (row < 0 || std::size_t(row) >= list_.Size())
+        return std::nullopt;
+    return std::size_t(row);
+}
+
+void CUnitFinderDlg::SelectRow(std::size_t row)
+{
+    unitList->setCurrentRow(int(row));
+    unitList->scrollToItem(unitList->item(int(row)));
+    OnSelchangeUnitList();
 }
 
 int CUnitFinderDlg::RecordCopies() const
 {
-    int copies = 0;
-    for (int i = 0; i < unitList->count(); ++i)
-        copies += static_cast<UnitEntry*>(unitList->item(i))->Record() != nullptr;
-    return copies;
+    return int(list_.Size());
 }
 
 void CUnitFinderDlg::OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in& sender)
@@ -376,33 +398,30 @@ void CUnitFinderDlg::OnUnitReplyBy(const std::uint8_t* bytes, int count, const s
     auto reply = ReadUnitReply(bytes, std::size_t(count), from);
     if (!reply)
         return;  // not a reply, or one whose record does not fit in it
-    const QString text = QString::fromStdString(FormatUnitEntry(reply->record, from, reply->description));
-
-    // Sorted without regard to case; an equal text goes after the ones there.
-    int low = 0, high = unitList->count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (QString::compare(unitList->item(middle)->text(), text, Qt::CaseInsensitive) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    for (int i = low - 1; i >= 0 && QString::compare(unitList->item(i)->text(), text, Qt::CaseInsensitive) == 0; --i)
-        if (static_cast<UnitEntry*>(unitList->item(i))->TakeAlsoCameBy(text, reply->record, from, arrival))
-            return;
+    const std::string text = FormatUnitEntry(reply->record, from, reply->description);
+    const UnitList::Added added = list_.Add({text, std::move(reply->record), from, arrival});
+    if (added.outcome == UnitList::Outcome::Known)
+        return;  // the same unit on the same network answered twice
     // A flood of replies must not grow the list, and the memory, without end.
-    if (unitList->count() >= MaxListedUnits) {
+    if (added.outcome == UnitList::Outcome::Full) {
         listFull->show();
         return;
     }
     const QSignalBlocker quiet(unitList);
-    auto* entry = new UnitEntry(text, std::move(reply->record), from, arrival);
-    unitList->insertItem(low, entry);
+    auto* entry = new QListWidgetItem(QString::fromStdString(text));
+    entry->setData(NetworkDelegate::NetworkRole, NetworkOf(arrival));
+    unitList->insertItem(int(added.row), entry);
     GiveEveryRowTheWidestWidth(entry);
-    if (unitList->count() == 1) {
-        unitList->setCurrentRow(0);
-        OnSelchangeUnitList();
+    if (awaitedSet_) {
+        // After a Set--> the unit just set is selected again, and no other.
+        if (const auto row = list_.Find(awaitedSet_->mac, awaitedSet_->network)) {
+            awaitedSet_.reset();
+            SelectRow(*row);
+        }
+        return;
     }
+    if (unitList->count() == 1)
+        SelectRow(0);
 }
 
 void CUnitFinderDlg::OnNoBroadcastInterface()
@@ -429,23 +448,49 @@ void CUnitFinderDlg::GiveEveryRowTheWidestWidth(QListWidgetItem* entry)
 
 void CUnitFinderDlg::ReleaseRecordCopies()
 {
-    for (int i = 0; i < unitList->count(); ++i)
-        static_cast<UnitEntry*>(unitList->item(i))->ReleaseRecord();
+    ClearList();
+}
+
+void CUnitFinderDlg::ClearList()
+{
+    const QSignalBlocker quiet(unitList);
+    unitList->clear();
+    list_.Clear();  // each row takes its record copy with it
+    listFull->hide();
+    widestEntry_ = 0;
+}
+
+// The networks a search goes out on, named for the rows their units answer on.
+void CUnitFinderDlg::ReadNetworks()
+{
+    networks_.clear();
+    for (const BroadcastInterface& network : BroadcastInterfaces())
+        networks_[network.index] = QString::fromStdString(NetworkText(network));
+}
+
+QString CUnitFinderDlg::NetworkOf(unsigned network)
+{
+    if (network == 0)
+        return {};
+    if (!networks_.count(network))
+        ReadNetworks();  // an interface that came up after the search
+    const auto known = networks_.find(network);
+    return known != networks_.end() ? known->second : QString("interface %1").arg(network);
 }
 
 void CUnitFinderDlg::OnSelchangeUnitList()
 {
     // A listed unit stays selected: a Ctrl+click cannot leave the list
     // without a selection while the controls still show a unit.
-    if (!SelectedEntry() && unitList->currentItem()) {
+    if (unitList->selectedItems().isEmpty() && unitList->currentItem()) {
         const QSignalBlocker quiet(unitList);
         unitList->currentItem()->setSelected(true);
         return;
     }
-    UnitEntry* entry = SelectedEntry();
-    if (!entry || !entry->Record())
+    const auto row = SelectedRow();
+    if (!row)
         return;
-    UnitConfig& record = *entry->Record();
+    UnitConfig& record = list_.At(*row).record;
     record.ClearTftpFileEnd();
     const SettingsFields f = RecordToFields(record);
     ipAddress->SetOctets(f.ip);
@@ -463,54 +508,86 @@ void CUnitFinderDlg::OnSelchangeUnitList()
     Load();
 }
 
+// Nothing goes out until every field is valid, and only onto the network on
+// which the selected unit answered.
 void CUnitFinderDlg::OnSet()
 {
-    Take();  // a failed take has shown its message; the members stand as they are
-    UnitEntry* entry = SelectedEntry();
-    if (!entry || !entry->Record()) {
+    const auto row = SelectedRow();
+    if (!row) {
         Message(SelectUnitText);
         return;
     }
+    if (!Take(true) || !AddressesValid())
+        return;
+    ListedUnit& unit = list_.At(*row);
+    std::vector<unsigned> networks;
+    if (unit.network != 0) {
+        ReadNetworks();
+        if (!networks_.count(unit.network)) {
+            Message(NetworkGoneText);
+            return;
+        }
+        networks.push_back(unit.network);
+    }
     SettingsFields f;
-    f.ip = ipAddress->Octets();
-    f.networkMask = networkMask->Octets();
-    f.gateway = gateway->Octets();
-    f.dns = dns->Octets();
-    f.tftpServer = tftpServer->Octets();
+    f.ip = *ipAddress->Octets();
+    f.networkMask = *networkMask->Octets();
+    f.gateway = *gateway->Octets();
+    f.dns = *dns->Octets();
+    f.tftpServer = *tftpServer->Octets();
     f.m_strBaudrate = Latin1(m_strBaudrate);
     f.m_bBootToApplication = m_bBootToApplication;
     f.m_strTftpFile = Latin1(m_strTftpFile);
     f.m_nBootDelay = m_nBootDelay;
     f.m_strMonitorPort = Latin1(m_strMonitorPort);
     f.m_strTrapMode = Latin1(m_strTrapMode);
-    FieldsToRecord(f, *entry->Record());
-    // Onto the networks where the unit answered, not onto every one.
-    m_pSocket->SendConfig(*entry->Record(), entry->Interfaces());
-    OnSearchAgain();
+    FieldsToRecord(f, unit.record);
+    if (!m_pSocket->SendConfig(unit.record, networks)) {
+        Message(NetworkGoneText);  // gone between the check and the send
+        return;
+    }
+    const SetUnit awaited{unit.record.MacAddress(), unit.network, 0};
+    Search();
+    awaitedSet_ = awaited;
+    awaitedSet_->search = searches_;
+    QTimer::singleShot(SetAnswerLimitMs, this, [this, search = searches_] {
+        if (awaitedSet_ && awaitedSet_->search == search)
+            SetUnitSilent();
+    });
 }
 
+void CUnitFinderDlg::SetUnitSilent()
+{
+    awaitedSet_.reset();
+    Message(SetUnitSilentText);
+}
+
+// A search the user asks for selects the first unit that answers.
 void CUnitFinderDlg::OnSearchAgain()
 {
-    {
-        const QSignalBlocker quiet(unitList);
-        unitList->clear();  // each entry takes its record copy with it
-        listFull->hide();
-        widestEntry_ = 0;
-    }
+    Search();
+}
+
+void CUnitFinderDlg::Search()
+{
+    awaitedSet_.reset();
+    ++searches_;
+    ClearList();
+    ReadNetworks();
     m_pSocket->SendSearch();
 }
 
 void CUnitFinderDlg::OnLaunchWebpage()
 {
-    Take();
-    UnitEntry* entry = SelectedEntry();
-    if (!entry || !entry->Record()) {
+    Take();  // a failed take has shown its message; the page opens all the same
+    const auto row = SelectedRow();
+    if (!row) {
         Message(SelectUnitText);
         return;
     }
     QUrl url;
     url.setScheme("http");
-    url.setHost(QString::fromStdString(WebpageHost(*entry->Record(), entry->Sender())));
+    url.setHost(QString::fromStdString(WebpageHost(list_.At(*row).record, list_.At(*row).sender)));
     OpenUrl(url);
 }
 
@@ -528,6 +605,14 @@ void CUnitFinderDlg::OnOK()
 
 void CUnitFinderDlg::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The context menu, as the Menu key opens it.
+        QWidget* target = focusWidget() ? focusWidget() : this;
+        const QPoint at = target->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &menu);
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
             button->click();

@@ -6,10 +6,13 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "finder/dialog/settings_conversions.h"
 #include "finder/discovery/discovery_socket.h"
+#include "finder/discovery/unit_list.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -50,7 +53,11 @@ public:
     static const char* const NoInterfaceText;
     static const char* const ListFullText;
     static const char* const ListFullHint;
-    static constexpr int MaxListedUnits = 10'000;
+    static const char* const NetworkGoneText;
+    static const char* const SetUnitSilentText;
+    static constexpr int MaxListedUnits = int(UnitList::MaxUnits);
+    // How long the unit just set has to answer the search that follows.
+    static constexpr int SetAnswerLimitMs = 3000;
 
 public slots:
     void OnSearchAgain();
@@ -73,11 +80,18 @@ private:
     void OnInitDialog();
     void ShowAdvanced(bool show);
     void Load();
-    bool Take();
+    bool Take(bool forSet = false);
+    bool AddressesValid();
     void OnOK();
-    void Message(const QString& text);
-    class UnitEntry* SelectedEntry() const;
+    void Message(const QString& text, const QString& field = {});
+    std::optional<std::size_t> SelectedRow() const;
+    void SelectRow(std::size_t row);
+    void ClearList();
+    void Search();
+    void ReadNetworks();
+    QString NetworkOf(unsigned network);
     void GiveEveryRowTheWidestWidth(class QListWidgetItem* entry);
+    void SetUnitSilent();
 
     // Members exchanged with the controls.
     QString m_strBaudrate;
@@ -90,6 +104,17 @@ private:
     std::uint16_t m_nAdvancedHeight = 0;
     int widestEntry_ = 0;  // pixels: the widest entry listed since the list was last emptied
     std::unique_ptr<CDiscoverySocket> m_pSocket;
+    UnitList list_;  // the rows of unitList, in the same order
+    std::map<unsigned, QString> networks_;  // interface index to its text, read at each search
+    // The unit just set, awaited in the search that follows: it is selected
+    // again when it answers, and no other unit is selected in its place.
+    struct SetUnit {
+        MacOctets mac{};
+        unsigned network = 0;
+        int search = 0;
+    };
+    std::optional<SetUnit> awaitedSet_;
+    int searches_ = 0;
     bool firstSearchSent_ = false;
     static constexpr int FirstSearchLimitMs = 500;
 

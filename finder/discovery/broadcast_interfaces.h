@@ -16,7 +16,11 @@ struct BroadcastInterface {
     unsigned index = 0;  // the system's interface index
     in_addr address{};   // its (first) IPv4 address, the datagrams' source
     std::string name;
+    int prefixLength = 0;  // of that address's network
 };
+
+// "eth1 10.77.0.5/24": the interface's name and its address with the prefix.
+std::string NetworkText(const BroadcastInterface& network);
 
 // Every IPv4 interface that is up, can broadcast and has an address,
 // loopback excluded, one entry per interface, read afresh at each call.

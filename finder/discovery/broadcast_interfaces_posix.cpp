@@ -25,8 +25,13 @@ std::vector<BroadcastInterface> BroadcastInterfaces()
         bool known = false;
         for (const BroadcastInterface& f : found)
             known = known || f.index == index;
+        int prefix = 0;
+        if (a->ifa_netmask != nullptr)
+            for (std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
+                 mask & 0x80000000u; mask <<= 1)
+                ++prefix;
         if (!known)
-            found.push_back({index, address, a->ifa_name});
+            found.push_back({index, address, a->ifa_name, prefix});
     }
     freeifaddrs(list);
     return found;

@@ -29,7 +29,7 @@ std::vector<BroadcastInterface> BroadcastInterfaces()
             const in_addr address = reinterpret_cast<const sockaddr_in*>(u->Address.lpSockaddr)->sin_addr;
             if (address.s_addr == htonl(INADDR_ANY))
                 continue;
-            found.push_back({unsigned(a->IfIndex), address, a->AdapterName});
+            found.push_back({unsigned(a->IfIndex), address, a->AdapterName, int(u->OnLinkPrefixLength)});
             break;  // the first address stands for the interface
         }
     }

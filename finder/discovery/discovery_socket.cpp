@@ -124,16 +124,19 @@ void CDiscoverySocket::SendSearch()
     CatchReplies();
 }
 
-void CDiscoverySocket::SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces)
+bool CDiscoverySocket::SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces)
 {
     if (socket_ < 0)
-        return;
+        return false;
     const Datagram request = SetRequest(record);
-    // Where the unit answered; should none of those interfaces be up any
-    // more (an adapter plugged in anew gets a new index), the set request
-    // goes where the routing table sends a broadcast, as it always did.
-    if (interfaces.empty() || !Broadcast(request, &interfaces))
-        Send(request.data(), request.size(), BroadcastAddress);
+    // Where the unit answered, and nowhere else: should none of those
+    // interfaces be up any more, the request would reach another network
+    // where the unit was never seen. Without any known, the routing table
+    // picks, as it always did.
+    if (!interfaces.empty())
+        return Broadcast(request, &interfaces);
+    Send(request.data(), request.size(), BroadcastAddress);
+    return true;
 }
 
 void CDiscoverySocket::OnReceive()

@@ -45,9 +45,10 @@ public:
     int Handle() const { return socket_; }
     // Out of every interface that can broadcast, read afresh for each search.
     void SendSearch();
-    // Out of the interfaces listed (kernel indexes); with none listed, or
-    // none of them up, out of the one the routing table picks for a broadcast.
-    void SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces = {});
+    // Out of the interfaces listed (kernel indexes), and false when none of
+    // them is up; with none listed, out of the one the routing table picks
+    // for a broadcast.
+    bool SendConfig(const UnitConfig& record, const std::vector<unsigned>& interfaces = {});
     // The interface the datagram being handed to OnUnitReply came in by; 0
     // when unknown or when no datagram is being handed over.
     unsigned ArrivalInterface() const { return arrivalInterface_; }

@@ -30,7 +30,7 @@ TEST(SettingsConversions, EntryForms)
     EXPECT_EQ(longest.size(), 143u);
 }
 
-TEST(SettingsConversions, EntryShowsControlCharactersAsPictures)
+TEST(SettingsConversions, EntryShowsControlBytesInAFormAnyFontDraws)
 {
     const UnitConfig r = Record();
     const std::string entry = "MAC: [0a-1B-2C-3D-4E-5F]    IP:192.168.1.20 ";
@@ -38,13 +38,74 @@ TEST(SettingsConversions, EntryShowsControlCharactersAsPictures)
         std::string description;
         std::string shown;  // UTF-8
     } cases[] = {
-        {"a\nMAC: [x]", "a\u240AMAC: [x]"},
-        {"\r\t\v\f", "\u240D\u2409\u240B\u240C"},
-        {std::string("\x01\x1F\x7F", 3), "\u2401\u241F\u2421"},
+        {"a\nMAC: [x]", "a\\x0AMAC: [x]"},
+        {"\r\t\v\f", "\\x0D\\x09\\x0B\\x0C"},
+        {std::string("\x01\x1F\x7F", 3), "\\x01\\x1F\\x7F"},
+        {"\x85\x9F", "\\x85\\x9F"},                       // C1 bytes too
+        {"a\\x41", "a\\\\x41"},                             // a backslash is never read as a byte
         {"caf\xE9 \xA0", "caf\u00E9 \u00A0"},  // 8-bit letters stay what they are
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatUnitEntry(r, {192, 168, 1, 20}, c.description), entry + c.shown) << c.description;
+}
+
+// Bytes and their one-line form, both ways; forms that are not read back.
+TEST(SettingsConversions, EscapedBytesRoundTrip)
+{
+    const std::string every = [] {
+        std::string bytes;
+        for (int b = 1; b < 256; ++b)
+            bytes += char(b);
+        return bytes;
+    }();
+    EXPECT_EQ(UnescapedBytes(EscapedBytes(every)), every);
+    EXPECT_EQ(EscapedBytes("boot\\\x1B.bin"), "boot\\\\\\x1B.bin");
+    for (const char* refused : {"\\", "a\\q", "\\x4", "\\x4G", "\\x00"})
+        EXPECT_FALSE(UnescapedBytes(refused).has_value()) << refused;
+    EXPECT_EQ(UnescapedBytes("\\x1b\\X"), std::nullopt) << "an x in upper case is no escape";
+    EXPECT_EQ(UnescapedBytes("\\x1b"), "\x1B");
+}
+
+// One reading of an address, for what is marked as typed and what is sent.
+TEST(SettingsConversions, DottedAddressesExactly)
+{
+    const struct {
+        const char* text;
+        std::optional<Ipv4Octets> address;
+    } rows[] = {
+        {"192.168.50.254", Ipv4Octets{192, 168, 50, 254}},
+        {"0.0.0.0", Ipv4Octets{0, 0, 0, 0}},
+        {"255.255.255.255", Ipv4Octets{255, 255, 255, 255}},
+        {"010.1.2.3", std::nullopt},  // octal to some readers
+        {"10.1", std::nullopt},
+        {"10.1.2.3.4", std::nullopt},
+        {"256.1.1.1", std::nullopt},
+        {"1000.1.1.1", std::nullopt},
+        {"a.b.c.d", std::nullopt},
+        {" 10.1.2.3", std::nullopt},
+        {"10.1.2.3 ", std::nullopt},
+        {"10..2.3", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ParseDottedAddress(row.text), row.address) << row.text;
+    EXPECT_EQ(DottedAddress({10, 0, 255, 1}), "10.0.255.1");
+}
+
+TEST(SettingsConversions, BaudrateFieldAsTyped)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } rows[] = {
+        {"9600", 9600},           {" 115200 ", 115200},  {"-1", -1},
+        {"2147483647", 2147483647}, {"-2147483648", std::int32_t(-2147483647 - 1)},
+        {"2147483648", std::nullopt}, {"99999999999", std::nullopt}, {"fast", std::nullopt},
+        {"9600 baud", std::nullopt}, {"", std::nullopt},          {"-", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ParseBaudrateField(row.text), row.value) << row.text;
 }
 
 TEST(SettingsConversions, WebpageOpensTheUnitsRealAddress)

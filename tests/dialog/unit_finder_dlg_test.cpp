@@ -18,12 +18,15 @@
 #include <QClipboard>
 #include <QToolTip>
 #include <QScrollBar>
+#include <QSet>
+#include <QMenu>
 #include <arpa/inet.h>
 #include <chrono>
 #include <sstream>
 #include <thread>
 
 #include "finder/dialog/ip_address_edit.h"
+#include "finder/dialog/network_delegate.h"
 #include "finder/dialog/unit_finder_dlg.h"
 #include "finder/dialog/latin1_validator.h"
 #include "tests/support/cut_texts.h"
@@ -51,6 +54,7 @@ public:
                 openSince_.invalidate();
                 texts.push_back(box->text());
                 titles.push_back(box->windowTitle());
+                fields.push_back(box->informativeText());
                 box->accept();
             }
         });
@@ -58,6 +62,7 @@ public:
     }
     QStringList texts;
     QStringList titles;
+    QStringList fields;  // the informative text: the field a message is about
     std::function<bool()> keepOpenUntil;
 
 private:
@@ -72,6 +77,21 @@ sockaddr_in Sender(const char* address)
     a.sin_port = htons(20034);
     inet_pton(AF_INET, address, &a.sin_addr);
     return a;
+}
+
+// Types as a person does: each key goes to whichever field has the focus;
+// a character with no key of its own comes as the text of an unknown key, as
+// from a compose key or an input method.
+void Type(const QString& keys)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString key = keys.mid(i, keys[i].isHighSurrogate() ? 2 : 1);
+        i += key.size() - 1;
+        if (key[0].unicode() < 0x80)
+            QTest::keyClick(QApplication::focusWidget(), key[0].toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, key, Qt::NoModifier);
+    }
 }
 
 // A reply from a unit whose IpAddress is `ip` and whose last MAC byte is `mac`.
@@ -163,19 +183,18 @@ TEST_F(UnitFinderDlgTest, OnlyTheFirstReplyIsSelectedAndTheListIsSorted)
 
     Deliver(Reply({10, 0, 0, 1}, 0xA0, "first"), "10.0.0.1");      // sorts before the selected one
     Deliver(Reply({0, 0, 0, 0}, 0xC0, "dhcp"), "10.0.0.3");
-    Deliver(Reply({10, 0, 0, 1}, 0xA0, "first"), "10.0.0.1");      // the same unit twice: listed twice
+    Deliver(Reply({10, 0, 0, 1}, 0xA0, "first"), "10.0.0.1");      // the same unit twice: listed once
     Deliver(SearchRequest(), "10.0.0.9");                          // a request: no entry
     auto malformed = Reply({10, 0, 0, 4}, 0xD0, "bad");
     malformed[8] = 100;                                             // Length 100
     Deliver(malformed, "10.0.0.4");
 
-    EXPECT_EQ(Entries(), (QStringList{"MAC: [02-00-5E-00-00-A0]    IP:10.0.0.1 first",
-                                      "MAC: [02-00-5E-00-00-A0]    IP:10.0.0.1 first", first,
+    EXPECT_EQ(Entries(), (QStringList{"MAC: [02-00-5E-00-00-A0]    IP:10.0.0.1 first", first,
                                       "MAC:[02-00-5E-00-00-C0] IP:0.0.0.0 DHCP:10.0.0.3 dhcp"}));
     EXPECT_EQ(Selected(), first);
     EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), "edited") << "later replies leave the controls alone";
 
-    List()->setCurrentRow(3);  // the user selects the DHCP-form unit
+    List()->setCurrentRow(2);  // the user selects the DHCP-form unit
     EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-C0");
     Click("launchWebpage");
     List()->setCurrentRow(0);
@@ -245,13 +264,14 @@ TEST_F(UnitFinderDlgTest, SetSendsTheEditedRecordAndSearchesAgain)
     Open();
     ASSERT_TRUE(WaitForEntries(1));
     Click("advancedButton");
-    Find<QLineEdit>("tftpFile")->setText(QString(100, 'n'));
-    Find<QComboBox>("baudrate")->setEditText("9600 baud");
+    QTest::mouseClick(Find<QLineEdit>("tftpFile"), Qt::LeftButton);
+    QTest::keyClick(Find<QLineEdit>("tftpFile"), Qt::Key_A, Qt::ControlModifier);
+    Type(QString(100, 'n'));  // the record holds 79
+    Find<QComboBox>("baudrate")->setEditText("9600");
     Find<QComboBox>("monitorPort")->setEditText("uart 1");
     Find<QComboBox>("trapMode")->setEditText("Quiet Reboot");
     Find<QLineEdit>("bootDelay")->setText(" 12 ");
     Find<IpAddressEdit>("dns")->SetOctets({10, 77, 0, 1});
-    Find<IpAddressEdit>("networkMask")->findChild<QLineEdit*>("octet1")->clear();  // a blank field is 0
     Click("setButton");
     EXPECT_NE(unit.WaitForLine("set request of 153 bytes, applied"), "");
     EXPECT_EQ(List()->count(), 0) << "the list is emptied at once";
@@ -262,8 +282,7 @@ TEST_F(UnitFinderDlgTest, SetSendsTheEditedRecordAndSearchesAgain)
     EXPECT_EQ(Find<QComboBox>("monitorPort")->currentText(), "Uart 0") << "\"uart 1\" in the wrong case sends 0";
     EXPECT_EQ(Find<QComboBox>("trapMode")->currentText(), "Quiet Reboot");
     EXPECT_EQ(Find<QLineEdit>("bootDelay")->text(), "12");
-    EXPECT_EQ(Find<IpAddressEdit>("dns")->Octets(), (std::array<std::uint8_t, 4>{10, 77, 0, 1}));
-    EXPECT_EQ(Find<IpAddressEdit>("networkMask")->Octets(), (std::array<std::uint8_t, 4>{0, 255, 255, 0}));
+    EXPECT_EQ(Find<IpAddressEdit>("dns")->text(), "10.77.0.1");
 }
 
 TEST_F(UnitFinderDlgTest, RepliesAreListedWhileAMessageBoxIsOpen)
@@ -317,21 +336,84 @@ TEST_F(UnitFinderDlgTest, SetRequestCarriesTheWholeRecordWithByte106Cleared)
         EXPECT_EQ(record[i], std::uint8_t(0xA0 + i - 118)) << "the tail goes back as it came";
 }
 
-TEST_F(UnitFinderDlgTest, AFailedTakeKeepsTheFieldsAfterTheBadOneAndStillSends)
+// The n-th set request (counted from 1) that a unit started with --trace
+// captured, as the bytes that arrived; empty when none came within 5 s.
+std::vector<std::uint8_t> CapturedSet(BackgroundProgram& unit, int n)
+{
+    for (int wait = 0; wait < 50; ++wait) {
+        std::vector<std::string> sets;
+        for (const std::string& line : SplitLines(unit.Output()))
+            if (line.rfind("set request of", 0) == 0)
+                sets.push_back(line);
+        if (int(sets.size()) >= n) {
+            std::vector<std::uint8_t> bytes;
+            std::istringstream hex(sets[std::size_t(n) - 1].substr(sets[std::size_t(n) - 1].find(':') + 1));
+            for (unsigned byte; hex >> std::hex >> byte;)
+                bytes.push_back(std::uint8_t(byte));
+            return bytes;
+        }
+        unit.ReadAvailable(100);
+    }
+    return {};
+}
+
+// The set requests a unit started with --trace has received so far.
+int SetsReceived(BackgroundProgram& unit)
+{
+    unit.ReadAvailable(50);
+    int sets = 0;
+    for (const std::string& line : SplitLines(unit.Output()))
+        sets += line.rfind("set request of", 0) == 0;
+    return sets;
+}
+
+// Nothing goes out while a field is not valid: the message names the field
+// and the focus goes there; once it is put right, one request goes out.
+TEST_F(UnitFinderDlgTest, NothingIsSentWhileAFieldIsNotValid)
 {
     BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace"});
     Open();
     ASSERT_TRUE(WaitForEntries(1));
-    Find<QComboBox>("baudrate")->setEditText("9600");      // taken before the boot delay
-    Find<QLineEdit>("bootDelay")->setText("300");          // refused
-    Find<QComboBox>("monitorPort")->setEditText("Uart 1"); // after it: keeps its old value
+    const struct {
+        const char* field;     // object name
+        const char* bad;       // typed over the field's text
+        const char* good;
+        const char* named;     // as the message names it
+    } rows[] = {
+        {"bootDelay", "300", "3", "Boot Delay"},
+        {"baudrate", "fast", "9600", "Baudrate"},
+        {"baudrate", "99999999999", "-1", "Baudrate"},
+        {"tftpFile", "boot\\q.bin", "boot\\\\\\x1B.bin", "TFTP File"},
+        {"gateway", "10.1", "10.77.0.254", "GateWay"},
+    };
+    for (const auto& row : rows) {
+        QWidget* field = Find(row.field);
+        QWidget* typedInto = qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field)->lineEdit() : field;
+        if (!typedInto->isVisible())
+            Click("advancedButton");
+        QTest::mouseClick(typedInto, Qt::LeftButton);
+        QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+        Type(row.bad);
+        Click("setButton");
+        ASSERT_FALSE(boxes.fields.isEmpty()) << row.bad;
+        EXPECT_EQ(boxes.fields.last(), QString("In the field \"%1\".").arg(row.named)) << row.bad;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == typedInto || QApplication::focusWidget() == field; }, 2000))
+            << row.bad;
+        QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+        Type(row.good);
+    }
+    EXPECT_EQ(SetsReceived(unit), 0);
     Click("setButton");
-    EXPECT_EQ(boxes.texts, QStringList{"Please enter an integer between 0 and 255."});
-    EXPECT_NE(unit.WaitForLine("applied"), "") << "the handler goes on and sends";
-    ASSERT_TRUE(WaitForEntries(1));
-    EXPECT_EQ(Find<QComboBox>("baudrate")->currentText(), "9600");
-    EXPECT_EQ(Find<QLineEdit>("bootDelay")->text(), "3");
-    EXPECT_EQ(Find<QComboBox>("monitorPort")->currentText(), "Uart 0");
+    const auto set = CapturedSet(unit, 1);
+    ASSERT_EQ(set.size(), 153u);
+    EXPECT_EQ(SetsReceived(unit), 1) << "only the request with every field valid";
+    EXPECT_EQ(std::string(set.begin() + 32, set.begin() + 42), "boot\\\x1B.bin") << "as the escapes say";
+    EXPECT_EQ(std::int32_t(set[25] << 24 | set[26] << 16 | set[27] << 8 | set[28]), -1)
+        << "any signed 32-bit baud rate";
+    EXPECT_EQ(set[17], 10);
+    EXPECT_EQ(set[20], 254);
+    EXPECT_EQ(boxes.texts.first(), "Please enter an integer between 0 and 255.");
 }
 
 TEST_F(UnitFinderDlgTest, BootToApplicationOutOfRangeLoadsAndGoesBackAsZero)
@@ -427,133 +509,89 @@ TEST_F(UnitFinderDlgTest, ASecondFinderCannotBindThePort)
     EXPECT_NE(reason.find("bind"), std::string::npos);
 }
 
-// The n-th set request (counted from 1) that a unit started with --trace
-// captured, as the bytes that arrived; empty when none came within 5 s.
-std::vector<std::uint8_t> CapturedSet(BackgroundProgram& unit, int n)
-{
-    for (int wait = 0; wait < 50; ++wait) {
-        std::vector<std::string> sets;
-        for (const std::string& line : SplitLines(unit.Output()))
-            if (line.rfind("set request of", 0) == 0)
-                sets.push_back(line);
-        if (int(sets.size()) >= n) {
-            std::vector<std::uint8_t> bytes;
-            std::istringstream hex(sets[std::size_t(n) - 1].substr(sets[std::size_t(n) - 1].find(':') + 1));
-            for (unsigned byte; hex >> std::hex >> byte;)
-                bytes.push_back(std::uint8_t(byte));
-            return bytes;
-        }
-        unit.ReadAvailable(100);
-    }
-    return {};
-}
-
-// Types as a person does: each key goes to whichever field has the focus;
-// a character with no key of its own comes as the text of an unknown key, as
-// from a compose key or an input method.
-void Type(const QString& keys)
-{
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString key = keys.mid(i, keys[i].isHighSurrogate() ? 2 : 1);
-        i += key.size() - 1;
-        if (key[0].unicode() < 0x80)
-            QTest::keyClick(QApplication::focusWidget(), key[0].toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, key, Qt::NoModifier);
-    }
-}
-
-QStringList Shown(IpAddressEdit* address)
-{
-    QStringList fields;
-    for (int i = 1; i <= 4; ++i)
-        fields << address->findChild<QLineEdit*>(QString("octet%1").arg(i))->text();
-    return fields;
-}
-
-// Typed into the GateWay control and sent with "Set-->": what the fields
-// show is what the unit receives.
+// Typed and pasted into an address field as a person does, and sent with
+// "Set-->": the unit receives exactly what the field shows, and text that
+// is no address is marked, refused with a message naming the field, and
+// never sent.
 TEST_F(UnitFinderDlgTest, AnAddressTypedIsTheAddressSent)
 {
     BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace"});
     Open();
     ASSERT_TRUE(WaitForEntries(1));
     auto* gateway = Find<IpAddressEdit>("gateway");
-    auto field = [&](int i) { return gateway->findChild<QLineEdit*>(QString("octet%1").arg(i)); };
-    auto startIn = [&](int i) {  // click into a field and select what it holds
-        QTest::mouseClick(field(i), Qt::LeftButton);
-        QTest::keyClick(field(i), Qt::Key_A, Qt::ControlModifier);
+    auto* mask = Find<IpAddressEdit>("networkMask");
+    auto paste = [](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     };
-    using Octets = std::array<std::uint8_t, 4>;
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    };
+    // A click where a person clicks: just after the first part's digits.
+    auto clickIn = [](IpAddressEdit* field) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(14, field->height() / 2));
+    };
     const struct Row {
         const char* what;
-        Octets before;
+        const char* before;
         std::function<void()> keys;
-        QStringList shown;
+        QString shown;
+        bool sent;  // false: refused as no address
+        const char* maskSent = "255.255.0.0";
     } rows[] = {
-        {"a mask", {0, 0, 0, 0}, [&] { startIn(1); Type("255.255.255.0"); }, {"255", "255", "255", "0"}},
-        {"over old values", {9, 9, 9, 9}, [&] { startIn(1); Type("192.168.100.254"); },
-         {"192", "168", "100", "254"}},
-        {"short fields", {0, 0, 0, 0}, [&] { startIn(1); Type("10.0.0.1"); }, {"10", "0", "0", "1"}},
-        {"two dots", {0, 0, 0, 0}, [&] { startIn(1); Type("1..2"); }, {"1", "0", "2", "0"}},
-        {"above 255", {0, 0, 0, 0}, [&] { startIn(1); Type("300"); }, {"255", "0", "0", "0"}},
-        {"backspace across fields", {0, 0, 0, 0},
+        {"typed into 0.0.0.0", "0.0.0.0", [&] { clickIn(gateway); Type("192.168.50.254"); }, "192.168.50.254", true},
+        {"typed after Home: all shown, and no address", "0.0.0.0",
+         [&] { clickIn(gateway); key(Qt::Key_Home); Type("172.20.0.1"); }, "172.20.0.10.0.0.0", false},
+        {"End and paste", "192.168.50.100", [&] { clickIn(gateway); key(Qt::Key_End); paste("10.1.2.3"); },
+         "10.1.2.3", true},
+        {"Home and paste a copied line", "10.77.0.21",
+         [&] { clickIn(gateway); key(Qt::Key_Home); paste("10.1.2.3\n"); }, "10.1.2.3", true},
+        {"paste over a part selected", "10.77.0.21",
          [&] {
-             startIn(1);
-             Type("12.3");
-             for (int i = 0; i < 3; ++i)  // the 3, back into the first field, the 2
-                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-             Type(".7");
+             clickIn(gateway);
+             key(Qt::Key_Home);
+             for (int i = 0; i < 2; ++i)
+                 key(Qt::Key_Right, Qt::ShiftModifier);
+             paste("10.1.2.3");
          },
-         {"1", "7", "0", "0"}},
-        {"arrows across fields", {0, 0, 0, 0},
+         "10.1.2.3", true},
+        {"a pasted text that is no address", "10.77.0.1", [&] { clickIn(gateway); paste("a.b.c.d"); }, "a.b.c.d",
+         false},
+        {"a leading zero", "10.77.0.1", [&] { clickIn(gateway); Type("010.1.2.3"); }, "010.1.2.3", false},
+        {"two parts", "10.77.0.1", [&] { clickIn(gateway); Type("10.1"); }, "10.1", false},
+        {"a part above 255", "10.77.0.1", [&] { clickIn(gateway); Type("300.1.1.1"); }, "300.1.1.1", false},
+        {"Shift+Tab to the mask", "10.77.0.1",
          [&] {
-             startIn(2);
-             Type("4");
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // over the edge into the first field
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-             Type("8");
-             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // over the edge into the second
-             Type("2");
+             clickIn(gateway);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             Type("255.255.255.0");
          },
-         {"8", "24", "0", "0"}},
-        {"a pasted address", {0, 0, 0, 0},
-         [&] {
-             QApplication::clipboard()->setText("172.16.5.9");
-             startIn(3);
-             QTest::keyClick(field(3), Qt::Key_V, Qt::ControlModifier);
-         },
-         {"172", "16", "5", "9"}},
+         "10.77.0.1", true, "255.255.255.0"},
     };
     int sets = 0;
     for (const Row& row : rows) {
-        gateway->SetOctets(row.before);
+        gateway->setText(row.before);
+        mask->setText("255.255.0.0");
+        boxes.fields.clear();
+        QTest::mouseClick(Find("macAddress"), Qt::LeftButton);  // the typing starts from elsewhere
         row.keys();
-        EXPECT_EQ(Shown(gateway), row.shown) << row.what;
+        EXPECT_EQ(gateway->text(), row.shown) << row.what;
+        EXPECT_EQ(gateway->Marked(), !row.sent) << row.what << ": marked as typed";
         Click("setButton");
+        if (!row.sent) {
+            EXPECT_EQ(boxes.fields, QStringList{"In the field \"GateWay\"."}) << row.what;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == gateway; }, 2000)) << row.what;
+            EXPECT_EQ(SetsReceived(unit), sets) << row.what << ": nothing sent";
+            continue;
+        }
         const auto set = CapturedSet(unit, ++sets);
         ASSERT_GE(set.size(), 21u) << row.what;
-        const QStringList sent = {QString::number(set[17]), QString::number(set[18]), QString::number(set[19]),
-                                  QString::number(set[20])};
-        EXPECT_EQ(sent, row.shown) << row.what;
+        const QString sentGateway = QString("%1.%2.%3.%4").arg(set[17]).arg(set[18]).arg(set[19]).arg(set[20]);
+        const QString sentMask = QString("%1.%2.%3.%4").arg(set[13]).arg(set[14]).arg(set[15]).arg(set[16]);
+        EXPECT_EQ(sentGateway, row.shown) << row.what;
+        EXPECT_EQ(sentMask, row.maskSent) << row.what;
         ASSERT_TRUE(WaitForEntries(1)) << row.what;
     }
-}
-
-TEST_F(UnitFinderDlgTest, AValueAbove255IsCorrectedWithATip)
-{
-    Open();
-    auto* mask = Find<IpAddressEdit>("networkMask");
-    auto* second = mask->findChild<QLineEdit*>("octet2");
-    QTest::mouseClick(second, Qt::LeftButton);
-    Type("99");
-    EXPECT_FALSE(QToolTip::isVisible());
-    Type("9");
-    EXPECT_EQ(Shown(mask)[1], "255");
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), IpAddressEdit::CorrectionText("999"));
-    EXPECT_EQ(QApplication::focusWidget(), mask->findChild<QLineEdit*>("octet3")) << "three digits move on";
 }
 
 // Whatever control characters a description holds, every reply is one row,
@@ -567,11 +605,11 @@ TEST_F(UnitFinderDlgTest, EveryReplyIsOneRow)
     ASSERT_TRUE(WaitForEntries(1));
     QTest::qWait(200);
     ASSERT_EQ(List()->count(), 1);
-    EXPECT_EQ(Entries().first(),
-              QString::fromUtf8("MAC: [02-00-5E-00-00-30]    IP:10.77.0.30 first\u240AMAC: [02-00-5E-00-00-99]    "
-                                "IP:10.77.0.99 forged"));
+    EXPECT_EQ(Entries().first(), "MAC: [02-00-5E-00-00-30]    IP:10.77.0.30 first\\x0AMAC: [02-00-5E-00-00-99]    "
+                                 "IP:10.77.0.99 forged")
+        << "a byte any font draws";
 
-    const char controls[] = {'\n', '\r', '\t', '\v', '\f', '\x01', '\x1B', '\x1F', '\x7F'};
+    const char controls[] = {'\n', '\r', '\t', '\v', '\f', '\x01', '\x1B', '\x1F', '\x7F', '\x85', '\x9F'};
     std::uint8_t mac = 0x40;
     for (const char c : controls) {
         Deliver(Reply({10, 0, 0, mac}, mac, std::string("unit") + c + "MAC: [02-00-5E-00-00-99] forged"),
@@ -583,7 +621,11 @@ TEST_F(UnitFinderDlgTest, EveryReplyIsOneRow)
     for (int i = 0; i < List()->count(); ++i) {
         const QString text = List()->item(i)->text();
         for (const QChar ch : text)
-            EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() != 0x7F) << text.toStdString();
+            EXPECT_TRUE(ch.unicode() >= 0x20 && ch.unicode() != 0x7F && (ch.unicode() < 0x80 || ch.unicode() > 0x9F))
+                << text.toStdString();
+        if (i > 0) {
+            EXPECT_TRUE(text.contains("\\x")) << text.toStdString();
+        }
         EXPECT_EQ(List()->visualItemRect(List()->item(i)).height(), rowHeight) << "one line: " << text.toStdString();
 
         List()->scrollToItem(List()->item(i));
@@ -669,9 +711,9 @@ protected:
     int Lans() const override { return 3; }
 };
 
-// Units on every network are listed after one search; a unit the computer
-// reaches by two networks is listed once; "Set-->" goes only where the
-// selected unit answered.
+// Units on every network are listed after one search, each row with its
+// network; a unit the computer reaches by two networks is a row for each;
+// "Set-->" goes only where the selected unit answered.
 TEST_F(ThreeNetworks, EveryNetworkIsSearchedAndASetGoesWhereTheUnitIs)
 {
     BackgroundProgram& first = lan->AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--mac", "02:00:5E:00:00:02",
@@ -681,12 +723,22 @@ TEST_F(ThreeNetworks, EveryNetworkIsSearchedAndASetGoesWhereTheUnitIs)
                                                           "--trace"}, 2);
     lan->AddUnit("10.77.0.9", {"--unit-ip", "10.77.0.9", "--mac", "02:00:5E:00:00:09"}, 0, 1);  // on two networks
     Open();
-    ASSERT_TRUE(WaitForEntries(4));
+    ASSERT_TRUE(WaitForEntries(5));
     QTest::qWait(300);
     EXPECT_EQ(Entries(), (QStringList{"MAC: [02-00-5E-00-00-02]    IP:10.77.0.2 KV19 unit",
                                       "MAC: [02-00-5E-00-00-04]    IP:10.79.0.2 KV19 unit",
                                       "MAC: [02-00-5E-00-00-09]    IP:10.77.0.9 KV19 unit",
-                                      "MAC:[02-00-5E-00-00-03] IP:0.0.0.0 DHCP:10.78.0.2 KV19 unit"}));
+                                      "MAC: [02-00-5E-00-00-09]    IP:10.77.0.9 KV19 unit",
+                                      "MAC:[02-00-5E-00-00-03] IP:0.0.0.0 DHCP:10.78.0.2 KV19 unit"}))
+        << "a unit reached by two networks is two rows";
+    QStringList networks;
+    for (int i = 0; i < List()->count(); ++i)
+        networks << List()->item(i)->data(NetworkDelegate::NetworkRole).toString();
+    EXPECT_EQ(networks[0], "lan0 10.77.0.1/16");
+    EXPECT_EQ(networks[1], "lan2 10.79.0.1/16");
+    EXPECT_EQ(QSet<QString>(networks.begin() + 2, networks.begin() + 4),
+              (QSet<QString>{"lan0 10.77.0.1/16", "lan1 10.78.0.1/16"}));
+    EXPECT_EQ(networks[4], "lan1 10.78.0.1/16");
 
     const int row = int(Entries().indexOf("MAC:[02-00-5E-00-00-03] IP:0.0.0.0 DHCP:10.78.0.2 KV19 unit"));
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(row)).center());
@@ -740,25 +792,23 @@ TEST_F(UnitFinderDlgTest, TheListScrollsToItsWidestEntry)
     }
 }
 
-// One reply by two interfaces is one unit reached two ways; by the same
-// interface twice it is a unit that answered twice.
-TEST_F(UnitFinderDlgTest, AReplyByASecondInterfaceIsListedOnce)
+// One row per unit and network: a reply by a second interface is the unit
+// on another network, a row of its own; by the same interface again it is
+// the unit answering twice.
+TEST_F(UnitFinderDlgTest, OneRowPerUnitAndNetwork)
 {
     const auto reply = Reply({10, 0, 0, 2}, 2, "unit");
     auto other = reply;
     other[40] ^= 1;  // a byte of the file name differs
-    auto lastFileByte = reply;
-    lastFileByte[5 + 106] = 'x';  // cleared in the listed copy once the unit is selected
     const struct {
         const char* what;
         std::vector<std::pair<const std::vector<std::uint8_t>*, unsigned>> replies;  // datagram, interface
         int rows;
     } rows[] = {
-        {"by two interfaces", {{&reply, 5}, {&reply, 6}}, 1},
-        {"twice by one interface", {{&reply, 5}, {&reply, 5}}, 2},
-        {"other bytes by a second interface", {{&reply, 5}, {&other, 6}}, 2},
-        {"by an interface not known", {{&reply, 0}, {&reply, 6}}, 2},
-        {"the selected unit's copy by a second interface", {{&lastFileByte, 5}, {&lastFileByte, 6}}, 1},
+        {"by two interfaces", {{&reply, 5}, {&reply, 6}}, 2},
+        {"twice by one interface", {{&reply, 5}, {&reply, 5}}, 1},
+        {"other bytes by the same interface", {{&reply, 5}, {&other, 5}}, 1},
+        {"by an interface not known, then by one", {{&reply, 0}, {&reply, 6}}, 2},
     };
     Open();
     for (const auto& row : rows) {
@@ -766,7 +816,92 @@ TEST_F(UnitFinderDlgTest, AReplyByASecondInterfaceIsListedOnce)
         for (const auto& [datagram, arrival] : row.replies)
             dialog->OnUnitReplyBy(datagram->data(), int(datagram->size()), Sender("10.0.0.2"), arrival);
         EXPECT_EQ(List()->count(), row.rows) << row.what;
+        EXPECT_EQ(dialog->RecordCopies(), row.rows) << row.what;
     }
+}
+
+// After a Set--> the unit just set is selected again when it answers, even
+// when another unit answers first; a search the user starts selects the first.
+TEST_F(UnitFinderDlgTest, TheUnitSetIsSelectedAgain)
+{
+    lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--mac", "02:00:5E:00:00:21"});
+    lan->AddUnit("10.77.0.30", {"--unit-ip", "10.77.0.30", "--mac", "02:00:5E:00:00:30"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(2));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(1)).center());
+    ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
+    Click("setButton");
+    ASSERT_TRUE(WaitForEntries(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Selected().contains("02-00-5E-00-00-30"); }, 3000)) << Selected().toStdString();
+    EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    Click("searchAgain");
+    ASSERT_TRUE(WaitForEntries(2));
+    EXPECT_FALSE(Selected().isEmpty()) << "the first reply is selected after a search of the user's";
+}
+
+// A unit that does not answer the search after its Set--> is not replaced
+// by another: the dialog says so.
+TEST_F(UnitFinderDlgTest, AUnitSilentAfterItsSetIsSaid)
+{
+    Open();
+    Deliver(Reply({10, 0, 0, 2}, 0x02, "soon silent"), "10.0.0.2");  // no unit behind it answers again
+    ASSERT_EQ(List()->count(), 1);
+    Click("setButton");
+    Deliver(Reply({10, 0, 0, 3}, 0x03, "another"), "10.0.0.3");
+    EXPECT_TRUE(Selected().isEmpty()) << "no other unit in its place";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, CUnitFinderDlg::SetAnswerLimitMs + 2000));
+    EXPECT_EQ(boxes.texts, QStringList{CUnitFinderDlg::SetUnitSilentText});
+    EXPECT_TRUE(Selected().isEmpty());
+}
+
+// A unit whose network went down between the search and Set-->: nothing is
+// sent, on no other network, and the dialog says why.
+TEST_F(ThreeNetworks, ANetworkGoneBeforeSetSendsNothing)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.78.0.2", {"--unit-ip", "10.78.0.2", "--trace"}, 1);
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    lan->SetUp(1, false);
+    Click("setButton");
+    EXPECT_EQ(boxes.texts, QStringList{CUnitFinderDlg::NetworkGoneText});
+    lan->SetUp(1, true);
+    EXPECT_EQ(SetsReceived(unit), 0);
+}
+
+// The TFTP File field shows control bytes and backslashes in a form it can
+// read back: a field left alone sends the bytes the unit gave.
+TEST_F(UnitFinderDlgTest, TheTftpFileKeepsItsBytes)
+{
+    BackgroundProgram& unit =
+        lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--trace", "--tftp-file", "a\x0B" "b\x1B\r\n\\\x85.bin"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    Click("advancedButton");
+    EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), "a\\x0Bb\\x1B\\x0D\\x0A\\\\\\x85.bin");
+    Click("setButton");
+    const auto set = CapturedSet(unit, 1);
+    ASSERT_EQ(set.size(), 153u);
+    EXPECT_EQ(std::string(set.begin() + 32, set.begin() + 44), "a\x0B" "b\x1B\r\n\\\x85.bin");
+    EXPECT_EQ(set[44], 0);
+}
+
+// Shift+F10 opens the context menu with About, as the Menu key does.
+TEST_F(UnitFinderDlgTest, ShiftF10OpensTheContextMenu)
+{
+    Open();
+    Find("searchAgain")->setFocus();
+    QString shown;
+    QTimer::singleShot(200, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                shown += action->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(Find("searchAgain"), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(shown, "&About Cavrel...");
 }
 
 }  // namespace
