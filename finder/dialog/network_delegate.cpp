@@ -4,24 +4,30 @@
 
 void NetworkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QString network = index.data(NetworkRole).toString();
-    if (network.isEmpty())
+    if (column_ == 0) {
+        QStyledItemDelegate::paint(painter, option, index);
         return;
-    // Right-aligned in the row, which is as wide as the widest text and network.
-    painter->save();
+    }
+    const int indent = Margin + column_ + Gap;
+    const QRect network(option.rect.left(), option.rect.top(), indent, option.rect.height());
     const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    if (selected)
+        painter->fillRect(network, option.palette.highlight());
+    painter->save();
     painter->setFont(option.font);
-    painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, network);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter->drawText(QRect(network.left() + Margin, network.top(), column_ + Gap / 2, network.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(NetworkRole).toString());
     painter->restore();
+    QStyleOptionViewItem text = option;
+    text.rect.setLeft(option.rect.left() + indent);
+    QStyledItemDelegate::paint(painter, text, index);
 }
 
 QSize NetworkDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QString network = index.data(NetworkRole).toString();
-    if (!network.isEmpty())
-        size.rwidth() += Gap + option.fontMetrics.horizontalAdvance(network) + 4;
+    if (column_ > 0)
+        size.rwidth() += Margin + column_ + Gap;
     return size;
 }

@@ -162,8 +162,9 @@ void CUnitFinderDlg::BuildControls()
     // Every row is one line of the same height: the list lays out a burst of
     // entries without measuring each one.
     unitList->setUniformItemSizes(true);
-    // Each row's network in an area of its own, after the row's text.
-    unitList->setItemDelegate(new NetworkDelegate(unitList));
+    // Each row's network in a column of its own, before the row's text.
+    networkColumn_ = new NetworkDelegate(unitList);
+    unitList->setItemDelegate(networkColumn_);
     unitList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     unitList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     place(unitList, "unitList", 1004, 194, 20, 184, 79);
@@ -410,6 +411,7 @@ void CUnitFinderDlg::OnUnitReplyBy(const std::uint8_t* bytes, int count, const s
     const QSignalBlocker quiet(unitList);
     auto* entry = new QListWidgetItem(QString::fromStdString(text));
     entry->setData(NetworkDelegate::NetworkRole, NetworkOf(arrival));
+    entry->setToolTip(entry->data(NetworkDelegate::NetworkRole).toString());
     unitList->insertItem(int(added.row), entry);
     GiveEveryRowTheWidestWidth(entry);
     if (awaitedSet_) {
@@ -456,6 +458,7 @@ void CUnitFinderDlg::ClearList()
     const QSignalBlocker quiet(unitList);
     unitList->clear();
     list_.Clear();  // each row takes its record copy with it
+    networkColumn_->SetColumnWidth(0);
     listFull->hide();
     widestEntry_ = 0;
 }
@@ -464,8 +467,15 @@ void CUnitFinderDlg::ClearList()
 void CUnitFinderDlg::ReadNetworks()
 {
     networks_.clear();
-    for (const BroadcastInterface& network : BroadcastInterfaces())
-        networks_[network.index] = QString::fromStdString(NetworkText(network));
+    int widest = 0;
+    for (const BroadcastInterface& network : BroadcastInterfaces()) {
+        const QString text = QString::fromStdString(NetworkText(network));
+        networks_[network.index] = text;
+        widest = std::max(widest, unitList->fontMetrics().horizontalAdvance(text));
+    }
+    // Wide enough for every network a row can name; rows listed before a
+    // network came up keep their width.
+    networkColumn_->SetColumnWidth(std::max(networkColumn_->ColumnWidth(), widest));
 }
 
 QString CUnitFinderDlg::NetworkOf(unsigned network)

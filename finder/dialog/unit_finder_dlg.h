@@ -126,6 +126,7 @@ private:
     QLineEdit* macAddress = nullptr;        // 1002
     QPushButton* setButton = nullptr;       // 1000
     QListWidget* unitList = nullptr;        // 1004
+    class NetworkDelegate* networkColumn_ = nullptr;
     QPushButton* searchAgain = nullptr;     // 1003
     QLabel* listFull = nullptr;             // shown while the list holds MaxListedUnits
     QPushButton* advancedButton = nullptr;  // 1006
