@@ -752,6 +752,31 @@ TEST_F(ThreeNetworks, EveryNetworkIsSearchedAndASetGoesWhereTheUnitIs)
     }
 }
 
+// Two units alike (the same MAC, address and record, a factory default) on
+// two networks: two rows, and a Set--> changes only the unit on the row's
+// network.
+TEST_F(ThreeNetworks, TwoUnitsAlikeOnTwoNetworksAreSetApart)
+{
+    const std::vector<std::string> alike = {"--mac", "02:00:5E:00:00:50", "--trace"};
+    BackgroundProgram& onLan1 = lan->AddUnit("10.78.0.50", alike, 1);
+    BackgroundProgram& onLan2 = lan->AddUnit("10.78.0.50", alike, 2);  // the same address, elsewhere
+    Open();
+    ASSERT_TRUE(WaitForEntries(2));
+    EXPECT_EQ(Entries()[0], Entries()[1]) << "rows alike, told apart by their network";
+    int row = -1;
+    for (int i = 0; i < List()->count(); ++i)
+        if (List()->item(i)->data(NetworkDelegate::NetworkRole).toString().startsWith("lan2 "))
+            row = i;
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(row)).center());
+    Click("setButton");
+    EXPECT_FALSE(CapturedSet(onLan2, 1).empty());
+    ASSERT_TRUE(WaitForEntries(2)) << "both answer the search that follows";
+    EXPECT_EQ(SetsReceived(onLan1), 0) << "the unit alike on the other network is left alone";
+    EXPECT_TRUE(List()->currentItem()->data(NetworkDelegate::NetworkRole).toString().startsWith("lan2 "))
+        << "the unit set is selected again, on its network";
+}
+
 TEST_F(UnitFinderDlgTest, NoNetworkToSearchIsSaid)
 {
     lan.reset();  // only loopback is left
