@@ -2,9 +2,14 @@
 // What a command-line program needs of its console, alike on every platform.
 
 #include <cstdio>
+#include <string>
 
 // Whether `stream` is a terminal (a console window on Windows).
 bool IsTerminal(std::FILE* stream);
+
+// A unit's 8-bit (Latin-1) text as standard output shows it: as UTF-8 where
+// the user's locale (a console's code page on Windows) is UTF-8, else as it is.
+std::string TextForOutput(const std::string& latin1);
 
 // Standard output carries exactly the bytes written: on Windows a line ends
 // in "\n" as it does elsewhere, instead of being widened to "\r\n", so a

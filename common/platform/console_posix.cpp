@@ -2,11 +2,20 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <langinfo.h>
 #include <unistd.h>
+
+#include "common/latin1_text.h"
 
 bool IsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+std::string TextForOutput(const std::string& latin1)
+{
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "UTF-8" ? Utf8FromLatin1(latin1) : latin1;
 }
 
 void WriteStandardOutputAsIs() {}  // it always does here

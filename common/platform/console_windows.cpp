@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "common/latin1_text.h"
+
 namespace {
 
 void (*stopHandler)(int) = nullptr;
@@ -33,6 +35,11 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 bool IsTerminal(std::FILE* stream)
 {
     return _isatty(_fileno(stream)) != 0;
+}
+
+std::string TextForOutput(const std::string& latin1)
+{
+    return IsTerminal(stdout) && GetConsoleOutputCP() == CP_UTF8 ? Utf8FromLatin1(latin1) : latin1;
 }
 
 void WriteStandardOutputAsIs()

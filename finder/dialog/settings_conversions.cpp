@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/latin1_text.h"
+
 namespace {
 
 std::string Dotted(const Ipv4Octets& a)
@@ -13,22 +15,6 @@ std::string Dotted(const Ipv4Octets& a)
 bool IsControlByte(unsigned byte)
 {
     return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
-}
-
-// Latin-1 text as UTF-8.
-std::string Utf8FromLatin1(const std::string& latin1)
-{
-    std::string text;
-    for (const char c : latin1) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += char(0xC0 | byte >> 6);
-            text += char(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
 }
 
 int HexDigit(char c)

@@ -22,6 +22,7 @@
 
 #include "common/widgets/text_fit.h"
 #include "finder/dialog/about_box.h"
+#include "finder/dialog/baudrate_validator.h"
 #include "finder/dialog/dialog_units.h"
 #include "finder/dialog/ip_address_edit.h"
 #include "finder/dialog/latin1_validator.h"
@@ -151,6 +152,7 @@ void CUnitFinderDlg::BuildControls()
     label("Baudrate", 26, 102, 30, 8);
     baudrate = combo("baudrate", 1001, 57, 100, 98,
                      {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    baudrate->setValidator(new BaudrateValidator(baudrate));  // only 8-bit digits are numbers
     label("Mac Address", 14, 121, 42, 8);
     macAddress = new QLineEdit(this);
     macAddress->setReadOnly(true);

@@ -36,9 +36,10 @@ volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t reading = 0;
 void OnStopRequest(int signal)
 {
+    // Noted before `reading` is looked at: a read ending just now still sees it.
+    stopSignal = signal;
     if (!reading)
         EndByStopRequest(signal);
-    stopSignal = signal;
 }
 
 // The first failed write on standard output (errno), 0 while all went out.
@@ -189,7 +190,7 @@ int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
 {
     const auto& a = o.args;
     if (o.command == "identify") {
-        PrintLine(UnitName);
+        PrintLine(TextForOutput(UnitName));
         return OutputStatus(ExitOk);
     }
     if (o.command == "status") {

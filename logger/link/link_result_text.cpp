@@ -20,6 +20,11 @@ std::string ModbusExceptionName(std::uint8_t code)
 
 std::string LinkResultText(int result)
 {
+    return LinkResultText(result, UnitLastExceptionCode());
+}
+
+std::string LinkResultText(int result, std::uint8_t code)
+{
     switch (result) {
     case LinkErrConnect: return "the unit cannot be reached";
     case LinkErrSendWait: return "the unit could not be reached within 1 s";
@@ -27,11 +32,9 @@ std::string LinkResultText(int result)
     case LinkErrReplyWait: return "the unit did not answer within 1 s";
     case LinkErrClosed: return "the unit closed the connection";
     case LinkErrShortReply: return "the connection was reset or the reply was cut short";
-    case LinkErrException: {
-        const std::uint8_t code = UnitLastExceptionCode();
+    case LinkErrException:
         return "the unit refused the command (exception " + std::to_string(code) + ": " + ModbusExceptionName(code) +
                ")";
-    }
     default: return "result " + std::to_string(result);
     }
 }
@@ -39,4 +42,9 @@ std::string LinkResultText(int result)
 std::string StepFailedText(const std::string& step, int result)
 {
     return step + " failed: " + LinkResultText(result);
+}
+
+std::string StepFailedText(const std::string& step, int result, std::uint8_t exceptionCode)
+{
+    return step + " failed: " + LinkResultText(result, exceptionCode);
 }

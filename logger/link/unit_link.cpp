@@ -50,7 +50,7 @@ int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = 
     }
 }
 
-enum class Discarded { All, PeerGone, StillComing };
+enum class Discarded { All, PeerClosed, Broken, StillComing };
 
 // Throws away whatever already waits on the socket: no request asked for it.
 // A peer that keeps sending is given up on at `deadline`; a closed or reset
@@ -61,13 +61,13 @@ Discarded DiscardWaitingBytes(int socket, Clock::time_point deadline)
     for (;;) {
         const long n = ReceiveFromSocket(socket, chunk, sizeof chunk, false);
         if (n == 0)
-            return Discarded::PeerGone;
+            return Discarded::PeerClosed;
         if (n < 0) {
             const SocketError error = LastSocketError();
             if (error == SocketError::WouldBlock)
                 return Discarded::All;
             if (error != SocketError::Interrupted)
-                return Discarded::PeerGone;
+                return Discarded::Broken;  // reset, as a receive would fail
         }
         if (Clock::now() >= deadline)
             return Discarded::StillComing;
@@ -176,7 +176,9 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         const Discarded discarded = DiscardWaitingBytes(live, sendDeadline);
         if (discarded != Discarded::All) {
             GiveUp(live, state);
-            return discarded == Discarded::PeerGone ? LinkErrClosed : LinkErrSendWait;
+            return discarded == Discarded::PeerClosed ? LinkErrClosed
+                   : discarded == Discarded::Broken   ? LinkErrShortReply
+                                                      : LinkErrSendWait;
         }
         if (seen & POLLOUT)
             break;

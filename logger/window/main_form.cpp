@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -28,6 +29,7 @@
 #include "logger/link/command_set.h"
 #include "logger/link/link_result_text.h"
 #include "logger/link/unit_link.h"
+#include "logger/window/eliding_label.h"
 #include "logger/window/log_view.h"
 #include "logger/window/logger_application.h"
 #include "logger/window/logic/live_monitor.h"
@@ -168,13 +170,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(false);
+    // The view shows what was read: it can be selected and copied, not
+    // edited, so a saved file holds exactly the unit's lines; Tab leaves it.
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setTabChangesFocus(true);
     row->addWidget(Memo1, 1);
     column->addLayout(row, 1);
     setCentralWidget(central);
     log_ = std::make_unique<LogView>(Memo1);
 
-    StatusBar1 = new QLabel(this);
+    StatusBar1 = new ElidingLabel(this);
     StatusBar1->setObjectName("StatusBar1");
     statusBar()->addWidget(StatusBar1, 1);
     // How far a read has come, beside the status line, only while one runs.
@@ -235,6 +241,10 @@ void TMainForm::BuildConnectionBar()
     ConnectBtn->setIcon(Picture("connect"));
     ConnectBtn->setAutoRaise(false);
     connect(ConnectBtn, &QToolButton::clicked, this, &TMainForm::ConnectBtnClick);
+    connect(ConnectBtn, &QToolButton::toggled, this, &TMainForm::UpdateConnectHint);
+    connect(IP, &QComboBox::currentTextChanged, this, &TMainForm::UpdateConnectHint);
+    IP->lineEdit()->installEventFilter(this);  // Return connects
+    UpdateConnectHint();
 
     dtFormat = Place(new QCheckBox("DayTime", ConnecBarPanel), "dtFormat", 272, 8, 65, 17);
     dtFormat->setToolTip("Show date/time in log");
@@ -348,6 +358,8 @@ void TMainForm::BuildReadGroup()
     Label(GroupBox2, "Label9", "How many", 16, 45, 54, 16);
     nRec = Place(new SpinEdit(GroupBox2), "nRec", 72, 40, 65, 22);
     nRec->SetValue(1000);
+    for (SpinEdit* field : {dtFrom, nRec})
+        field->installEventFilter(this);  // Return reads
     rdRecBtn = Place(new QPushButton(Picture("read"), "Read N from Start", GroupBox2), "rdRecBtn", 17, 66, 120, 26);
     rdRecBtn->setCheckable(true);
     rdRecBtn->setToolTip("Read \"Now many\" records starting from \"start\".");
@@ -364,12 +376,12 @@ QStringList TMainForm::LogLines()
 
 QString TMainForm::StatusText() const
 {
-    return StatusBar1->text();
+    return StatusBar1->FullText();
 }
 
 void TMainForm::SetStatusText(const QString& text)
 {
-    StatusBar1->setText(text);
+    StatusBar1->SetFullText(text);
 }
 
 void TMainForm::Beep()
@@ -426,21 +438,27 @@ void TMainForm::ApplyConnectButton()
         SetStatusText("Connection attempt cancelled");
         return;
     }
+    // The status line's words, and why when the connect did not go all the way.
+    const std::string problem = ConnectProblemText(outcome, address.toLatin1().toStdString());
+    const QString shown =
+        QString::fromLatin1((ConnectStatusText(outcome) + (problem.empty() ? "" : ": " + problem)).c_str());
     if (outcome.end == ConnectEnd::CannotConnect) {
         phase_ = LinkPhase::NotConnected;
-        SetStatusText(QString::fromLatin1(ConnectStatusText(outcome).c_str()));
+        SetStatusText(shown);
         ConnectBtn->setChecked(false);
         Beep();
         return;
     }
     phase_ = LinkPhase::Connected;
     watch_.Restart(clock_.elapsed());
-    connectedText_ = QString::fromLatin1(ConnectStatusText(outcome).c_str());
-    SetStatusText(connectedText_);
+    // Shown again when the unit answers after a silence: its name once it
+    // has given one.
+    connectedText_ = outcome.end == ConnectEnd::Connected ? shown : "Connected; the unit answers its status";
+    SetStatusText(shown);
     if (outcome.end == ConnectEnd::NoResponse)
         Beep();
     else
-        ShowStatus(outcome.panel, outcome.statusResult);
+        ShowStatus(outcome.panel, outcome.statusResult, UnitLastExceptionCode());
     RememberAddress(address);
 }
 
@@ -462,13 +480,13 @@ void TMainForm::RefreshStatus()
 {
     int result = 0;
     const auto panel = RefreshStatusPanel(&result);
-    ShowStatus(panel, result);
+    ShowStatus(panel, result, UnitLastExceptionCode());
 }
 
 // A status refresh's outcome: the panel when it came; when refreshes have
 // failed for a while, the status line says so and the panel shows that its
 // values are old, until the unit answers again.
-void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result)
+void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t exceptionCode)
 {
     if (panel) {
         ShowPanel(*panel);
@@ -478,9 +496,9 @@ void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result)
         }
         return;
     }
-    if (watch_.Failed(clock_.elapsed(), result) == ResponseWatch::Change::FellSilent) {
+    if (watch_.Failed(clock_.elapsed()) == ResponseWatch::Change::FellSilent) {
         MarkPanelStale(true);
-        SetStatusText(QString::fromLatin1(NotRespondingText(UnitName, result).c_str()));
+        SetStatusText(QString::fromLatin1(NotRespondingText(UnitName, result, exceptionCode).c_str()));
     }
 }
 
@@ -525,7 +543,7 @@ void TMainForm::Timer1Timer()
     const TickOutcome tick = RunTick(monitor, dtFormat->isChecked(), [this](const std::string& line) {
         log_->AppendLine(QString::fromStdString(line));
     });
-    ShowStatus(tick.panel, tick.statusResult);
+    ShowStatus(tick.panel, tick.statusResult, tick.statusException);
     if (monitor)
         log_->Flush();
 }
@@ -556,6 +574,12 @@ void TMainForm::lgTCPClick()
 void TMainForm::ResetBtnClick()
 {
     if (phase_ != LinkPhase::Connected)
+        return;
+    // The reset erases the unit's log: asked first, with "No" the default.
+    const auto answer = QMessageBox::question(this, windowTitle().trimmed(),
+                                              "Reset the unit's counters? This erases its log.",
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
         return;
     const int r = SendResetCounters(UnitSocket, CommandBuffer);
     if (r < 0)
@@ -662,6 +686,10 @@ void TMainForm::dtBtnClick()
 {
     if (phase_ == LinkPhase::Connecting)
         return;
+    if (phase_ == LinkPhase::NotConnected) {
+        SetStatusText("Not connected: press the connect button first");
+        return;
+    }
     dtLabel->setText("");
     const QDate date = dtPick->date();
     const QTime time = dtPick->time();
@@ -683,6 +711,32 @@ void TMainForm::dtBtnClick()
                 .c_str()));
     if (outcome.end == SearchEnd::Found)
         dtFrom->SetValue(outcome.position);
+}
+
+void TMainForm::UpdateConnectHint()
+{
+    ConnectBtn->setToolTip((ConnectBtn->isChecked() ? "Disconnect from " : "Connect to ") + IP->currentText());
+}
+
+// Return in the address box connects (to the address typed, also when a
+// connection is open); in Start or How many it reads, as the button does.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == IP->lineEdit() && phase_ != LinkPhase::Connecting && readsRunning_ == 0) {
+                ConnectBtn->setChecked(true);
+                ConnectBtnClick();
+                return true;
+            }
+            if ((watched == dtFrom || watched == nRec) && !rdRecBtn->isChecked()) {
+                rdRecBtn->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

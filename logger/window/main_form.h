@@ -21,6 +21,7 @@ class QTimer;
 class QToolButton;
 class LogView;
 class SpinEdit;
+class ElidingLabel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -53,6 +54,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Where the connection stands. While an attempt waits the window keeps
@@ -67,7 +69,7 @@ private:
     void FitToFont();
     void ApplyConnectButton();
     void RefreshStatus();
-    void ShowStatus(const std::optional<StatusPanel>& panel, int result);
+    void ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t exceptionCode);
     void ShowPanel(const StatusPanel& panel);
     void ClearPanel();
     void MarkPanelStale(bool stale);
@@ -75,6 +77,7 @@ private:
     void SendSources();
     void Beep();
     void SetStatusText(const QString& text);
+    void UpdateConnectHint();
     QString AskForSaveFile();
 
     QFrame* ConnecBarPanel;
@@ -110,7 +113,7 @@ private:
     QPushButton* rdLastNBtn;
 
     QPlainTextEdit* Memo1;
-    QLabel* StatusBar1;
+    ElidingLabel* StatusBar1;
     class QProgressBar* readProgress;
     QTimer* Timer1;
     std::unique_ptr<LogView> log_;

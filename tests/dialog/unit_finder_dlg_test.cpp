@@ -381,8 +381,7 @@ TEST_F(UnitFinderDlgTest, NothingIsSentWhileAFieldIsNotValid)
         const char* named;     // as the message names it
     } rows[] = {
         {"bootDelay", "300", "3", "Boot Delay"},
-        {"baudrate", "fast", "9600", "Baudrate"},
-        {"baudrate", "99999999999", "-1", "Baudrate"},
+        {"baudrate", "-", "-1", "Baudrate"},  // a sign alone is let through as typed
         {"tftpFile", "boot\\q.bin", "boot\\\\\\x1B.bin", "TFTP File"},
         {"gateway", "10.1", "10.77.0.254", "GateWay"},
     };
@@ -414,6 +413,26 @@ TEST_F(UnitFinderDlgTest, NothingIsSentWhileAFieldIsNotValid)
     EXPECT_EQ(set[17], 10);
     EXPECT_EQ(set[20], 254);
     EXPECT_EQ(boxes.texts.first(), "Please enter an integer between 0 and 255.");
+}
+
+// The baud rate takes a whole number as it is typed, and nothing else.
+TEST_F(UnitFinderDlgTest, TheBaudRateTakesOnlyANumberAsTyped)
+{
+    Open();
+    QLineEdit* baud = Find<QComboBox>("baudrate")->lineEdit();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {"fast", ""}, {"9600 baud", "9600 "}, {"99999999999", "999999999"}, {"-2147483648", "-2147483648"},
+        {"-21474836489", "-2147483648"}, {"1e5", "15"},
+    };
+    for (const auto& row : rows) {
+        QTest::mouseClick(baud, Qt::LeftButton);
+        QTest::keyClick(baud, Qt::Key_A, Qt::ControlModifier);
+        Type(row.typed);
+        EXPECT_EQ(baud->text(), row.shown) << row.typed;
+    }
 }
 
 TEST_F(UnitFinderDlgTest, BootToApplicationOutOfRangeLoadsAndGoesBackAsZero)
@@ -856,14 +875,16 @@ TEST_F(UnitFinderDlgTest, TheUnitSetIsSelectedAgain)
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(1)).center());
     ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
     Click("setButton");
-    ASSERT_TRUE(WaitForEntries(2));
+    Deliver(Reply({10, 0, 0, 7}, 0x07, "answers first"), "10.0.0.7");  // before the unit just set
+    EXPECT_TRUE(Selected().isEmpty()) << "the first reply is not the unit set";
+    ASSERT_TRUE(WaitForEntries(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Selected().contains("02-00-5E-00-00-30"); }, 3000)) << Selected().toStdString();
     EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
     EXPECT_TRUE(boxes.texts.isEmpty());
 
     Click("searchAgain");
-    ASSERT_TRUE(WaitForEntries(2));
-    EXPECT_FALSE(Selected().isEmpty()) << "the first reply is selected after a search of the user's";
+    Deliver(Reply({10, 0, 0, 7}, 0x07, "answers first"), "10.0.0.7");
+    EXPECT_TRUE(Selected().contains("answers first")) << "a search of the user's selects the first reply";
 }
 
 // A unit that does not answer the search after its Set--> is not replaced

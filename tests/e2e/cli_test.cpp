@@ -160,8 +160,14 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
             r.exitCode = read.Wait(10'000);
             read.ReadAvailable(100);
             r.out = read.Output();
-            EXPECT_EQ(SplitLines(r.out).back(), "Was interrupted") << row.what;
-            EXPECT_LT(SplitLines(r.out).size(), 11u) << row.what;
+            // The records read, in order, then the closing line.
+            const auto lines = SplitLines(r.out);
+            ASSERT_GE(lines.size(), 2u) << row.what;
+            EXPECT_LT(lines.size(), 12u) << row.what;
+            EXPECT_EQ(lines.back(), "Was interrupted") << row.what;
+            EXPECT_EQ(lines.front() + "\n", header) << row.what;
+            for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+                EXPECT_EQ(lines[i], std::to_string(i) + ",1," + std::to_string(i * 1000) + ",0,0") << row.what;
         } else if (!row.shell.empty()) {
             r = RunProgram({"/bin/bash", "-c",
                             ProgramPath("tessard-cli") + " --port " + port + " 127.0.0.1 last 10 " + row.shell});
@@ -368,6 +374,9 @@ TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
     UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "1000000", "--script", script});
     setenv("TZ", "America/New_York", 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);  // the link's waits keep real time
+    // Under the sanitizers the preloaded clock comes before their runtime.
+    const std::string sanitizerOptions = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizerOptions + ":verify_asan_link_order=0").c_str(), 1);
     auto atHalfPastThree = [&](std::vector<std::string> args) {
         std::vector<std::string> argv{"/usr/bin/faketime", "-f", "@2027-03-14 03:30:00", ProgramPath("tessard-cli"),
                                       "--port", std::to_string(unit.Port()), "127.0.0.1"};
@@ -388,6 +397,7 @@ TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
         << skipped.err;
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
     unsetenv("TZ");
+    setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
 }
 
 // After 58 days of a 10 ms tick the unit's 32-bit milliseconds have

@@ -50,6 +50,10 @@ TEST(TimeSearchPlan, TooFarBackIsBeforeTheLastReset)
         // ticks sent are formed from them, as a unit unwraps them.
         {"2 s back after the milliseconds wrapped", 2, 500'000'000, 10, 0, "",
          std::uint32_t(500'000'000u * 10u - 2000u) / 10},
+        // A reset 58 days ago: the milliseconds since wrapped, the ticks did not.
+        {"9 days back, 58 days after the reset", 9 * 86400.0, 501'120'000, 10, 0, "",
+         std::uint32_t(501'120'000u * 10u - 9u * 86'400'000u) / 10},
+        {"59 days back, 58 days after the reset", 59 * 86400.0, 501'120'000, 10, 0, "Too far back", 0},
     };
     for (const auto& row : rows) {
         const SearchOutcome out = PlanSearch(Snapshot - std::int64_t(row.back * 1000), Snapshot, row.ticks, row.period, row.markTicks);

@@ -26,7 +26,7 @@ TEST(ResponseWatch, NotRespondingAfterTwoSecondsOfFailuresUntilTheNextAnswer)
     ResponseWatch watch;
     watch.Restart(0);
     for (const auto& step : steps) {
-        const Change change = step.answered ? watch.Answered(step.atMs) : watch.Failed(step.atMs, LinkErrReplyWait);
+        const Change change = step.answered ? watch.Answered(step.atMs) : watch.Failed(step.atMs);
         EXPECT_EQ(change, step.change) << step.atMs;
         EXPECT_EQ(watch.NotResponding(), step.notResponding) << step.atMs;
     }

@@ -161,18 +161,21 @@ TEST_F(MainFormTest, ConnectOutcomes)
     EXPECT_EQ(AddressList().first(), "127.0.11.1");
 
     Click("ConnectBtn");
-    EXPECT_EQ(form->StatusText(), "Disonnected");
+    EXPECT_EQ(form->StatusText(), "Disconnected");
     EXPECT_EQ(UnitSocket, -1);
     form->findChild<QLabel*>("StatusBar1")->clear();
     Click("lastCommand");  // runs the connect handler, which sees the connect button up
-    EXPECT_EQ(form->StatusText(), "Disonnected");
+    EXPECT_EQ(form->StatusText(), "Disconnected");
     EXPECT_EQ(UnitSocket, -1);
     Click("lastCommand");
 
     const QStringList before = AddressList();
-    for (const char* address : {"127.0.11.9", "unit.local"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"127.0.11.9", "Can't connect: the unit cannot be reached"},
+        {"unit.local", "Can't connect: \"unit.local\" is not a dotted IPv4 address"}};
+    for (const auto& [address, said] : refused) {
         ConnectTo(address);
-        EXPECT_EQ(form->StatusText(), "Can't connect") << address;
+        EXPECT_EQ(form->StatusText(), said) << address;
         EXPECT_FALSE(Find<QAbstractButton>("ConnectBtn")->isChecked());
         EXPECT_EQ(AddressList(), before);
     }
@@ -180,7 +183,7 @@ TEST_F(MainFormTest, ConnectOutcomes)
 
     StartUnit("127.0.11.2", Quiet(), {}, Fault(FaultMode::Silent, 1, 1));  // identify unanswered
     ConnectTo("127.0.11.2");
-    EXPECT_EQ(form->StatusText(), "Connected but unit does not respond");
+    EXPECT_EQ(form->StatusText(), "Connected but unit does not respond: the unit did not answer within 1 s");
     EXPECT_TRUE(Find<QAbstractButton>("ConnectBtn")->isChecked());
     EXPECT_NE(UnitSocket, -1);
     EXPECT_EQ(AddressList().first(), "127.0.11.2");
@@ -239,6 +242,10 @@ TEST_F(MainFormTest, StatusPanelMirrorsTheUnit)
     ConnectTo("127.0.13.2");
     EXPECT_EQ(Text("recordedTime"), "1193|71582|4294966");
 
+    QTimer::singleShot(100, form.get(), [] {  // "Yes" to the question the reset asks first
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
     Click("ResetBtn");
     EXPECT_EQ(Text("markTime"), "3725000");
 }
@@ -290,7 +297,7 @@ TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         bool connectedAfter;
     } rows[] = {
         {"stop button", slow, "rdRecBtn", "Was interrupted", "Connected to SIM-UNIT", true},
-        {"disconnect click", slow, "ConnectBtn", "Was interrupted", "Disonnected", false},
+        {"disconnect click", slow, "ConnectBtn", "Was interrupted", "Disconnected", false},
         {"Show Last command click", slow, "lastCommand", "Was interrupted", "Connected to SIM-UNIT", true},
         {"the unit closes the connection", Fault(FaultMode::Close, 8, 1), nullptr,
          "Read stopped after 2 of 10 records: the unit closed the connection",
@@ -298,6 +305,9 @@ TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         {"a reply lost", Fault(FaultMode::Silent, 8, 1), nullptr,
          "Read stopped after 2 of 10 records: the unit did not answer within 1 s",
          "Next record failed: the unit did not answer within 1 s", true},
+        {"the unit resets the connection", Fault(FaultMode::Reset, 8, 1), nullptr,
+         "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short",
+         "Next record failed: the connection was reset or the reply was cut short", true},
         {"window closed", slow, "close", "Was interrupted", "Connected to SIM-UNIT", true},
     };
     Find<QTimer>("Timer1")->stop();
@@ -336,7 +346,8 @@ TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 // after the read's lines, never among them.
 TEST_F(MainFormTest, TheMonitorWaitsForARead)
 {
-    TunnelServer& unit = StartUnit("127.0.30.20", Quiet(), TenRecords(), Fault(FaultMode::Delay, 1, 0, 40));
+    // Every reply takes 100 ms: the read of ten records spans two ticks at least.
+    TunnelServer& unit = StartUnit("127.0.30.20", Quiet(), TenRecords(), Fault(FaultMode::Delay, 1, 0, 100));
     ConnectTo("127.0.30.20");
     Click("lastCommand");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().contains("10,1,1000,1,0,10"); }, 5000));
@@ -361,7 +372,7 @@ TEST_F(MainFormTest, AUnitThatStopsAnsweringIsShownAsNotResponding)
     ConnectTo("127.0.30.21");
     EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
     EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
-    unit->Stop();
+    unit->Stop();  // switched off: its computer refuses the connection
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("not responding"); }, 4000))
         << form->StatusText().toStdString();
     EXPECT_EQ(form->StatusText(), "SIM-UNIT is not responding: status failed: the unit could not be reached within 1 s");
@@ -371,6 +382,70 @@ TEST_F(MainFormTest, AUnitThatStopsAnsweringIsShownAsNotResponding)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 4000))
         << form->StatusText().toStdString();
     EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
+
+    // A unit that falls silent: every refresh waits its second in vain.
+    StartUnit("127.0.30.23", Quiet(), {}, Fault(FaultMode::Silent, 3));
+    ConnectTo("127.0.30.23");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("not responding"); }, 5000))
+        << form->StatusText().toStdString();
+    EXPECT_EQ(form->StatusText(), "SIM-UNIT is not responding: status failed: the unit did not answer within 1 s");
+}
+
+// The keyboard and the texts a person meets first: Return connects and
+// reads, the view takes no typing, the reset asks first, the connect
+// button says what it does, and a long unit name ends in an ellipsis.
+TEST_F(MainFormTest, KeysTipsAndTheReadOnlyView)
+{
+    const std::string longName(200, 'N');
+    TunnelServer& unit = StartUnit("127.0.30.24", Quiet(), TenRecords(), {}, longName);
+    auto* address = Find<QComboBox>("IP")->lineEdit();
+    QTest::mouseClick(address, Qt::LeftButton);
+    QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(address, "127.0.30.24");
+    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Connect to 127.0.30.24");
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(form->StatusText(), QString::fromStdString("Connected to " + longName));
+    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Disconnect from 127.0.30.24");
+    auto* status = Find<QLabel>("StatusBar1");
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+    EXPECT_EQ(status->toolTip(), form->StatusText()) << "the whole text as its tip";
+
+    auto* count = Find<SpinEdit>("nRec");
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, "3");
+    Find<SpinEdit>("dtFrom")->SetValue(3);
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(form->LogLines(), (QStringList{"Cmd,adr,Time(ms),n-Write,n-Read", "8,1,800,1,0,8", "9,1,900,1,0,9",
+                                             "10,1,1000,1,0,10"}));
+
+    auto* view = Find<QPlainTextEdit>("Memo1");
+    view->setFocus();
+    QTest::keyClicks(view, "typed");
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(form->LogLines().size(), 4) << "nothing typed or deleted";
+    EXPECT_EQ(form->LogLines().first(), "Cmd,adr,Time(ms),n-Write,n-Read");
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), view) << "Tab moves on";
+
+    auto resets = [&] {
+        int n = 0;
+        for (const ReceivedRequest& r : unit.Requests())
+            n += r.command == LogControlCommand && !r.payload.empty() && r.payload[0] == ControlResetCounters;
+        return n;
+    };
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString asked;
+        QTimer::singleShot(100, form.get(), [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                QTest::mouseClick(box->button(answer), Qt::LeftButton);
+            }
+        });
+        Click("ResetBtn");
+        EXPECT_EQ(asked, "Reset the unit's counters? This erases its log.");
+        EXPECT_EQ(resets(), answer == QMessageBox::Yes ? 1 : 0);
+    }
 }
 
 // An address whose host never answers: the window stays alive while the
@@ -388,14 +463,16 @@ TEST_F(MainFormTest, ASecondClickCancelsAConnectionAttempt)
     const int filler = OpenSocket(SOCK_STREAM);
     ASSERT_TRUE(ConnectWithin(filler, at, 1000));
 
-    QString shownWhileWaiting;
+    QString shownWhileWaiting, shownAfterReadClick;
     QTimer::singleShot(200, form.get(), [&] {
         shownWhileWaiting = form->StatusText();
         Click("rdRecBtn");
+        shownAfterReadClick = form->StatusText();
     });
     ClickLater("ConnectBtn", 400);
     ConnectTo("127.0.30.22");
     EXPECT_EQ(shownWhileWaiting, "Connecting to 127.0.30.22 ...");
+    EXPECT_EQ(shownAfterReadClick, shownWhileWaiting) << "the read did not start";
     EXPECT_EQ(form->StatusText(), "Connection attempt cancelled");
     EXPECT_FALSE(Find<QAbstractButton>("ConnectBtn")->isChecked());
     EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked()) << "no read during the attempt";

@@ -6,6 +6,7 @@
 #include "common/zone_time.h"
 #include "logger/link/command_set.h"
 #include "logger/link/link_result_text.h"
+#include "logger/link/unit_link.h"
 #include "logger/window/logic/record_format.h"
 #include "logger/window/logic/status_panel.h"
 #include "logger/window/logic/window_state.h"
@@ -25,11 +26,12 @@ std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result)
 std::string ReadProblemText(const ReadOutcome& outcome)
 {
     std::string text;
+    const std::uint8_t code = outcome.exceptionCode;
     switch (outcome.end) {
-    case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result); break;
-    case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result); break;
-    case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", outcome.result); break;
-    case ReadEnd::RecordFailed: text = StepFailedText("next record", outcome.result); break;
+    case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result, code); break;
+    case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result, code); break;
+    case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", outcome.result, code); break;
+    case ReadEnd::RecordFailed: text = StepFailedText("next record", outcome.result, code); break;
     case ReadEnd::CountReached:
     case ReadEnd::NoMoreRecords:
     case ReadEnd::Interrupted: break;
@@ -37,7 +39,7 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     if (outcome.restoreResult < 0) {
         if (!text.empty())
             text += "; ";
-        text += StepFailedText("restoring the logging sources", outcome.restoreResult) +
+        text += StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreExceptionCode) +
                 "; the unit may not be logging";
     }
     return text;
@@ -54,7 +56,7 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
         const int r = SendNextRecord(UnitSocket, CommandBuffer);
         if (r < 0) {
             hooks.AppendLine(ReadStoppedLine(i, count, r));
-            return {ReadEnd::RecordFailed, r, 0, i};
+            return {ReadEnd::RecordFailed, r, 0, i, UnitLastExceptionCode()};
         }
         if (r <= 1) {
             hooks.AppendLine("No more records");
@@ -83,17 +85,18 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     int statusResult = 0;
     const auto status = ReadUnitStatus(&statusResult);
     if (!status)
-        return {ReadEnd::StatusFailed, statusResult};
+        return {ReadEnd::StatusFailed, statusResult, 0, 0, UnitLastExceptionCode()};
     const std::uint8_t savedSources = status->logSources;
     SnapshotTicks = status->cpuTicks;
 
     const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
+    const std::uint8_t offException = UnitLastExceptionCode();
     SnapshotTime = InstantNow();
     if (offResult < 0) {
         // Only the reply may have been lost, with the unit's logging off all
         // the same: the sources go back whatever the answer was.
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
-        return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0)};
+        return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0), 0, offException, UnitLastExceptionCode()};
     }
 
     // Records read from wherever the pointer happens to stand would pass for
@@ -101,13 +104,16 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     const int pointerResult =
         SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
     if (pointerResult < 0) {
+        const std::uint8_t pointerException = UnitLastExceptionCode();
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
-        return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0)};
+        return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0), 0, pointerException,
+                UnitLastExceptionCode()};
     }
     hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
     ReadOutcome outcome = ReadLoop(hooks, count);
     outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
+    outcome.restoreExceptionCode = UnitLastExceptionCode();
     return outcome;
 }

@@ -40,6 +40,10 @@ struct ReadOutcome {
     int result = 0;         // the failing command's result code, where one failed
     int restoreResult = 0;  // the restore of the sources; negative: the unit may be left not logging
     std::int32_t done = 0;  // records read, shown or not, toward the count
+    // The exception codes of the failing command and of the restore, taken
+    // when they failed (later commands may meet other exceptions).
+    std::uint8_t exceptionCode = 0;
+    std::uint8_t restoreExceptionCode = 0;
 };
 
 // The last line of a read that a failed next-record command cut short:

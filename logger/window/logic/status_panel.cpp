@@ -1,6 +1,7 @@
 #include "logger/window/logic/status_panel.h"
 
 #include "logger/link/link_result_text.h"
+#include "logger/link/unit_link.h"
 #include "logger/window/logic/window_state.h"
 
 namespace {
@@ -36,8 +37,13 @@ StatusPanel StatusPanelTexts(const StatusBlock& s)
 
 std::string StatusProblemText(int result)
 {
+    return StatusProblemText(result, UnitLastExceptionCode());
+}
+
+std::string StatusProblemText(int result, std::uint8_t exceptionCode)
+{
     if (result < 0)
-        return StepFailedText("status", result);
+        return StepFailedText("status", result, exceptionCode);
     return "status failed: the reply of " + std::to_string(result) + " bytes is shorter than a status block";
 }
 

@@ -28,6 +28,7 @@ StatusPanel StatusPanelTexts(const StatusBlock& status);
 // Why a status command gave no status block, in words: the link's reason
 // for a negative result, or a reply too short to be one.
 std::string StatusProblemText(int result);
+std::string StatusProblemText(int result, std::uint8_t exceptionCode);
 
 // Reads the status through CommandBuffer; a block received becomes the last
 // status (LastStatusTicks, LastStatusMarkTicks). `result`, when given,

@@ -57,13 +57,14 @@ SearchOutcome PlanSearch(std::int64_t chosen, std::int64_t snapshotTime, std::ui
     }
     const std::uint32_t elapsed = ElapsedMs(snapshotTime, chosen);
     const std::uint32_t nowMs = snapshotTicks * tickPeriod;
-    const std::uint32_t markMs = snapshotMarkTicks * tickPeriod;
-    // The unit's records lie between its last reset and now: a span its clock
-    // measures correctly even across a wrap of the 32-bit milliseconds. A
+    // The unit's records lie between its last reset and now: a span its
+    // ticks measure also when its 32-bit milliseconds have wrapped since. A
     // moment further back than that, before the clock started included, is
-    // too far back, however the target would wrap.
-    const std::uint32_t sinceMark = nowMs - markMs;
-    if (ElapsedMsUnwrapped(snapshotTime, chosen) > sinceMark) {
+    // too far back; so is one 2^32 ms back or more, which no tick count the
+    // unit reads against its clock can name.
+    const std::uint64_t sinceMark = std::uint64_t(std::uint32_t(snapshotTicks - snapshotMarkTicks)) * tickPeriod;
+    const std::uint64_t back = ElapsedMsUnwrapped(snapshotTime, chosen);
+    if (back > sinceMark || back >= (std::uint64_t(1) << 32)) {
         out.end = SearchEnd::TooFarBack;
         out.label = "Too far back";
         return out;

@@ -1,6 +1,8 @@
 #include "logger/window/logic/unit_session.h"
 
+#include "common/platform/sockets.h"
 #include "logger/link/command_set.h"
+#include "logger/link/link_result_text.h"
 #include "logger/link/unit_link.h"
 #include "logger/window/logic/live_monitor.h"
 #include "logger/window/logic/window_state.h"
@@ -40,11 +42,24 @@ std::string ConnectStatusText(const ConnectOutcome& outcome)
     return "Connected to " + UnitName;
 }
 
+std::string ConnectProblemText(const ConnectOutcome& outcome, const std::string& address)
+{
+    if (outcome.end == ConnectEnd::Connected)
+        return {};
+    in_addr parsed{};
+    if (outcome.end == ConnectEnd::CannotConnect && inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+        return "\"" + address + "\" is not a dotted IPv4 address";
+    if (outcome.result == 0)
+        return "its reply to identify is empty";
+    return LinkResultText(outcome.result);
+}
+
 TickOutcome RunTick(bool monitor, bool withDate, const std::function<void(const std::string&)>& appendLine,
                     const std::function<bool()>& goOn)
 {
     TickOutcome tick;
     tick.panel = RefreshStatusPanel(&tick.statusResult);
+    tick.statusException = UnitLastExceptionCode();
     if (monitor)
         tick.pollsAnswered = PollLastCommands(withDate, appendLine, goOn);
     return tick;
@@ -53,7 +68,6 @@ TickOutcome RunTick(bool monitor, bool withDate, const std::function<void(const 
 void ResponseWatch::Restart(std::int64_t nowMs)
 {
     lastAnswerMs_ = nowMs;
-    lastResult_ = 0;
     silent_ = false;
 }
 
@@ -66,17 +80,16 @@ ResponseWatch::Change ResponseWatch::Answered(std::int64_t nowMs)
     return Change::CameBack;
 }
 
-ResponseWatch::Change ResponseWatch::Failed(std::int64_t nowMs, int result)
+ResponseWatch::Change ResponseWatch::Failed(std::int64_t nowMs)
 {
-    lastResult_ = result;
     if (silent_ || nowMs - lastAnswerMs_ < NotRespondingMs)
         return Change::None;
     silent_ = true;
     return Change::FellSilent;
 }
 
-std::string NotRespondingText(const std::string& unitName, int result)
+std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t exceptionCode)
 {
     const std::string who = unitName.empty() ? "The unit" : unitName;
-    return who + " is not responding: " + StatusProblemText(result);
+    return who + " is not responding: " + StatusProblemText(result, exceptionCode);
 }

@@ -34,12 +34,16 @@ ConnectOutcome ConnectToUnit(const std::string& address, int port,
 // does not respond" or "Connected to " and the unit's name (its bytes as
 // the unit sent them).
 std::string ConnectStatusText(const ConnectOutcome& outcome);
+// Why a connect did not go all the way, in words ("the unit cannot be
+// reached", "its reply to identify is empty"); empty when it did.
+std::string ConnectProblemText(const ConnectOutcome& outcome, const std::string& address);
 
-constexpr const char* DisconnectedText = "Disonnected";
+constexpr const char* DisconnectedText = "Disconnected";
 
 struct TickOutcome {
     std::optional<StatusPanel> panel;  // the status refresh, when it came
     int statusResult = 0;
+    std::uint8_t statusException = 0;  // its exception code, taken before the polls
     int pollsAnswered = 0;             // live-monitor polls the unit answered
 };
 
@@ -60,16 +64,15 @@ public:
     // A new connection, answering as far as anyone knows.
     void Restart(std::int64_t nowMs);
     Change Answered(std::int64_t nowMs);
-    Change Failed(std::int64_t nowMs, int result);
+    Change Failed(std::int64_t nowMs);
     bool NotResponding() const { return silent_; }
-    int LastResult() const { return lastResult_; }
 
 private:
     std::int64_t lastAnswerMs_ = 0;
-    int lastResult_ = 0;
     bool silent_ = false;
 };
 
-// "SIM-UNIT is not responding: the unit did not answer within 1 s"; the
-// name's bytes as the unit sent them ("The unit" when it gave none).
-std::string NotRespondingText(const std::string& unitName, int result);
+// "SIM-UNIT is not responding: status failed: the unit did not answer
+// within 1 s"; the name's bytes as the unit sent them ("The unit" when it
+// gave none).
+std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t exceptionCode = 0);
