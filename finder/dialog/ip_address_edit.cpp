@@ -28,10 +28,11 @@ void IpAddressEdit::SetOctets(const Ipv4Octets& octets)
     setText(QString::fromStdString(DottedAddress(octets)));
 }
 
-// Marked while the text is no address: a light red ground and a tip.
+// Marked while the text is no address: a light red ground and a tip. An
+// empty field (no unit shown yet) is not marked; it is no address all the same.
 void IpAddressEdit::Mark()
 {
-    marked_ = !Octets();
+    marked_ = !text().isEmpty() && !Octets();
     setStyleSheet(marked_ ? "QLineEdit { background-color: #ffd6d6; }" : QString());
     setToolTip(marked_ ? "Not an IPv4 address: four numbers 0 to 255 with dots between them, as 192.168.1.10"
                        : QString());

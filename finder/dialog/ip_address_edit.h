@@ -18,7 +18,7 @@ public:
     // The address shown; nullopt when the text is not one.
     std::optional<Ipv4Octets> Octets() const;
     void SetOctets(const Ipv4Octets& octets);
-    // Whether the text is marked as not an address.
+    // Whether the text is marked as not an address (an empty field is not).
     bool Marked() const { return marked_; }
 
 protected:

@@ -14,12 +14,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
+#include "common/widgets/screen_fit.h"
 #include "common/widgets/text_fit.h"
 #include "finder/dialog/about_box.h"
 #include "finder/dialog/baudrate_validator.h"
@@ -100,6 +103,12 @@ CUnitFinderDlg::~CUnitFinderDlg()
 
 void CUnitFinderDlg::BuildControls()
 {
+    // The controls sit at their places on a content widget; on a screen too
+    // small for the dialog it scrolls inside the dialog.
+    content_ = new QWidget;
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(ContentScroller(this, content_));
     const DialogUnits du(font());
     auto place = [&](QWidget* w, const char* name, int id, int x, int y, int width, int height) {
         w->setObjectName(name);
@@ -107,12 +116,12 @@ void CUnitFinderDlg::BuildControls()
         PlaceAt(w, du.Rect(x, y, width, height));
     };
     auto label = [&](const char* text, int x, int y, int width, int height) {
-        auto* l = new QLabel(text, this);
+        auto* l = new QLabel(text, content_);
         PlaceAt(l, du.Rect(x, y, width, height));
         return l;
     };
     auto combo = [&](const char* name, int id, int x, int y, int width, const QStringList& items) {
-        auto* c = new QComboBox(this);
+        auto* c = new QComboBox(content_);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);  // what the user types is what is taken
@@ -125,18 +134,18 @@ void CUnitFinderDlg::BuildControls()
         return c;
     };
     auto button = [&](const char* text, const char* name, int id, int x, int y, int width, int height) {
-        auto* b = new QPushButton(text, this);
+        auto* b = new QPushButton(text, content_);
         b->setAutoDefault(false);
         place(b, name, id, x, y, width, height);
         return b;
     };
     auto address = [&](const char* name, int id, int x, int y) {
-        auto* a = new IpAddressEdit(this);
+        auto* a = new IpAddressEdit(content_);
         place(a, name, id, x, y, 95, 13);
         return a;
     };
     auto group = [&](const char* title, int x, int y, int width, int height) {
-        auto* g = new QGroupBox(title, this);
+        auto* g = new QGroupBox(title, content_);
         PlaceAt(g, du.Rect(x, y, width, height));
         return g;
     };
@@ -154,12 +163,12 @@ void CUnitFinderDlg::BuildControls()
                      {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
     baudrate->setValidator(new BaudrateValidator(baudrate));  // only 8-bit digits are numbers
     label("Mac Address", 14, 121, 42, 8);
-    macAddress = new QLineEdit(this);
+    macAddress = new QLineEdit(content_);
     macAddress->setReadOnly(true);
     place(macAddress, "macAddress", 1002, 57, 120, 95, 14);
     setButton = button("Set-->", "setButton", 1000, 161, 49, 25, 14);
     group("Select a Unit", 189, 7, 196, 114);
-    unitList = new QListWidget(this);
+    unitList = new QListWidget(content_);
     unitList->setSelectionMode(QAbstractItemView::SingleSelection);
     // Every row is one line of the same height: the list lays out a burst of
     // entries without measuring each one.
@@ -177,22 +186,22 @@ void CUnitFinderDlg::BuildControls()
     listFull->hide();
     advancedButton = button("Advanced...", "advancedButton", 1006, 253, 128, 58, 14);
     closeButton = button("&Close", "closeButton", 2, 317, 128, 50, 14);
-    advancedGroup = new QGroupBox("Advanced Settings.", this);
+    advancedGroup = new QGroupBox("Advanced Settings.", content_);
     place(advancedGroup, "advancedGroup", 1007, 7, 147, 378, 151);
     label("TFTP Server", 14, 164, 42, 8);
     tftpServer = address("tftpServer", 1041, 57, 162);
     basicButton = button("Basic <<", "basicButton", 1013, 187, 154, 58, 16);
     label("TFTP File", 24, 189, 32, 8);
-    tftpFile = new QLineEdit(this);
+    tftpFile = new QLineEdit(content_);
     tftpFile->setValidator(new TftpFileValidator(tftpFile));
     place(tftpFile, "tftpFile", 1009, 57, 185, 318, 15);
     label("Trap Mode", 20, 210, 36, 8);
     trapMode = combo("trapMode", 1005, 57, 207, 98, {"Reboot", "Halt", "Quiet Reboot"});
     label("Boot Delay", 18, 228, 38, 11);
-    bootDelay = new QLineEdit(this);
+    bootDelay = new QLineEdit(content_);
     place(bootDelay, "bootDelay", 1010, 57, 227, 30, 13);
     label("Seconds", 101, 230, 29, 8);
-    bootToApplication = new QCheckBox("Boot to application", this);
+    bootToApplication = new QCheckBox("Boot to application", content_);
     place(bootToApplication, "bootToApplication", 1011, 57, 246, 80, 12);
     label("Monitor Port", 17, 269, 39, 8);
     monitorPort = combo("monitorPort", 1012, 57, 266, 50, {"Uart 0", "Uart 1"});
@@ -204,7 +213,7 @@ void CUnitFinderDlg::BuildControls()
     const double scale = TextFitScale(this);
     ScalePlaces(this, scale);
     const QRect size = ScaledRect(du.Rect(0, 0, 392, 305), scale);
-    setFixedSize(size.width(), size.height());
+    content_->setFixedSize(size.width(), size.height());
 
     connect(searchAgain, &QPushButton::clicked, this, &CUnitFinderDlg::OnSearchAgain);
     connect(setButton, &QPushButton::clicked, this, &CUnitFinderDlg::OnSet);
@@ -226,7 +235,8 @@ void CUnitFinderDlg::OnInitDialog()
     // socket's receive buffer.
     // The basic view: the window shortened by the advanced group's height.
     m_nAdvancedHeight = std::uint16_t(advancedGroup->height());
-    setFixedSize(width(), height() - m_nAdvancedHeight);
+    content_->setFixedSize(content_->width(), content_->height() - m_nAdvancedHeight);
+    FitOnScreen(this, content_->size(), true);
     ShowAdvanced(false);
     ipAddress->setFocus();
 }
@@ -240,6 +250,11 @@ void CUnitFinderDlg::paintEvent(QPaintEvent* event)
 void CUnitFinderDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Once shown, the frame the window manager adds is known.
+    if (!placedOnScreen_) {
+        placedOnScreen_ = true;
+        FitOnScreen(this, content_->size(), true);
+    }
     // Should the window never be drawn (a hidden workspace), search all the same.
     QTimer::singleShot(FirstSearchLimitMs, this, &CUnitFinderDlg::SendFirstSearch);
 }
@@ -268,16 +283,26 @@ bool CUnitFinderDlg::AdvancedShown() const
     return !advancedGroup->isHidden();
 }
 
+// The dialog grows down; should that reach past the screen it moves up, and
+// what still does not fit scrolls. Back in the basic view it returns to
+// where it was.
 void CUnitFinderDlg::OnAdvanced()
 {
-    setFixedSize(width(), height() + m_nAdvancedHeight);
+    basicPlace_ = pos();
+    const QSize advanced(content_->width(), content_->height() + m_nAdvancedHeight);
+    FitOnScreen(this, advanced, true);  // the room first: no scroll bar for a moment
+    content_->setFixedSize(advanced);
     ShowAdvanced(true);
 }
 
 void CUnitFinderDlg::OnBasic()
 {
-    setFixedSize(width(), height() - m_nAdvancedHeight);
+    content_->setFixedSize(content_->width(), content_->height() - m_nAdvancedHeight);
     ShowAdvanced(false);
+    FitOnScreen(this, content_->size(), true);
+    if (basicPlace_)
+        move(*basicPlace_);
+    basicPlace_.reset();
 }
 
 void CUnitFinderDlg::Load()

@@ -102,6 +102,9 @@ private:
     QString m_strTrapMode;
 
     std::uint16_t m_nAdvancedHeight = 0;
+    QWidget* content_ = nullptr;          // the controls, in a scroll area filling the dialog
+    std::optional<QPoint> basicPlace_;    // where the basic view was before the advanced one
+    bool placedOnScreen_ = false;
     int widestEntry_ = 0;  // pixels: the widest entry listed since the list was last emptied
     std::unique_ptr<CDiscoverySocket> m_pSocket;
     UnitList list_;  // the rows of unitList, in the same order

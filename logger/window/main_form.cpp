@@ -20,11 +20,13 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/widgets/screen_fit.h"
 #include "common/widgets/text_fit.h"
 #include "logger/link/command_set.h"
 #include "logger/link/link_result_text.h"
@@ -45,6 +47,9 @@ constexpr int MaxRememberedAddresses = 20;
 // The window's design size, the connection bar's height and the status
 // panel's width, in design pixels.
 constexpr int DesignWidth = 701, DesignHeight = 440, BarHeight = 33, PanelWidth = 273;
+// Room kept below and right of the controls, and the narrowest log view
+// worth showing, in design pixels.
+constexpr int ContentMargin = 8, LogViewMinimumWidth = 120;
 // The status captions reach from the left edge to the right column.
 constexpr int StatusLabelWidth = 100;
 // The widest texts the status fields are sized to show whole: any signed
@@ -177,7 +182,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Memo1->setTabChangesFocus(true);
     row->addWidget(Memo1, 1);
     column->addLayout(row, 1);
-    setCentralWidget(central);
+    // On a screen too small for the window, the content scrolls.
+    content_ = central;
+    setCentralWidget(ContentScroller(this, central));
     log_ = std::make_unique<LogView>(Memo1);
 
     StatusBar1 = new ElidingLabel(this);
@@ -212,8 +219,30 @@ void TMainForm::FitToFont()
     ScalePlaces(this, scale);
     ConnecBarPanel->setFixedHeight(ScaledRect({0, 0, 0, BarHeight}, scale).height());
     Panel1->setFixedWidth(ScaledRect({0, 0, PanelWidth, 0}, scale).width());
+    // The content needs the bar's controls and the panel's whole, and a strip
+    // of the log view; less than that scrolls.
+    int barRight = 0, panelBottom = 0;
+    for (const QWidget* w : ConnecBarPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        barRight = std::max(barRight, w->geometry().right());
+    for (const QWidget* w : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        panelBottom = std::max(panelBottom, w->geometry().bottom());
+    const QRect margin = ScaledRect({0, 0, ContentMargin, ContentMargin}, scale);
+    const QRect view = ScaledRect({0, 0, LogViewMinimumWidth, 0}, scale);
+    content_->setMinimumSize(std::max(barRight, Panel1->width() + view.width()) + margin.width(),
+                             ConnecBarPanel->height() + panelBottom + margin.height());
     const QRect size = ScaledRect({0, 0, DesignWidth, DesignHeight}, scale);
-    resize(size.width(), size.height());
+    FitOnScreen(this, size.size(), false);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Once shown, the frame the window manager adds is known: the window
+    // with its frame goes within the screen.
+    if (!placedOnScreen_) {
+        placedOnScreen_ = true;
+        FitOnScreen(this, size(), false);
+    }
 }
 
 TMainForm::~TMainForm() = default;

@@ -54,6 +54,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -117,6 +118,8 @@ private:
     class QProgressBar* readProgress;
     QTimer* Timer1;
     std::unique_ptr<LogView> log_;
+    QWidget* content_ = nullptr;  // everything but the status line, in a scroll area
+    bool placedOnScreen_ = false;
 
     LinkPhase phase_ = LinkPhase::NotConnected;
     bool cancelConnect_ = false;  // a second click gave the waiting attempt up

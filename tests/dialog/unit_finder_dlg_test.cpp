@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QClipboard>
 #include <QToolTip>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QMenu>
@@ -697,15 +699,50 @@ TEST_F(UnitFinderDlgTest, OnlyEightBitTextIsTakenAndSent)
 
 // Every text of the dialog is whole, in both views, here and with
 // QT_SCALE_FACTOR=2 (see CMakeLists.txt), the note of a full list included.
+// On a screen too small for the dialog its content scrolls: measured there,
+// what is out of view is not cut.
 TEST_F(UnitFinderDlgTest, TextsFit)
 {
     Open();
+    QWidget* content = Find<QScrollArea>("contentScroller")->widget();
     Deliver(Reply({255, 255, 255, 255}, 0xFF, "x"), "10.0.0.2");  // the widest addresses
-    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "basic view";
+    EXPECT_EQ(CutTexts(content), QStringList()) << "basic view";
     Click("advancedButton");
-    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "advanced view";
+    EXPECT_EQ(CutTexts(content), QStringList()) << "advanced view";
     FillTheList();
-    EXPECT_EQ(CutTexts(dialog.get()), QStringList()) << "with the list full";
+    EXPECT_EQ(CutTexts(content), QStringList()) << "with the list full";
+}
+
+// The dialog stays within the screen's available area, frame included, in
+// both views: the advanced view moves it up where it would reach past the
+// bottom, and scrolls what still does not fit; back in the basic view it is
+// where it was.
+TEST_F(UnitFinderDlgTest, WithinTheScreen)
+{
+    Open();
+    const QRect available = dialog->screen()->availableGeometry();
+    auto within = [&](const char* view) {
+        QCoreApplication::processEvents();  // the layout settles
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << view << ": " << frame.x() << "," << frame.y() << " "
+                                               << frame.width() << "x" << frame.height() << " on "
+                                               << available.width() << "x" << available.height();
+        auto* scroller = Find<QScrollArea>("contentScroller");
+        const QSize needed = scroller->widget()->size();
+        const QSize room = scroller->maximumViewportSize();
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), needed.height() > room.height())
+            << view << ": content " << needed.width() << "x" << needed.height() << ", room " << room.width() << "x"
+            << room.height() << ", dialog " << dialog->width() << "x" << dialog->height();
+    };
+    within("basic view");
+    const QPoint basic = dialog->pos();
+    dialog->move(basic.x(), available.bottom() - dialog->frameGeometry().height());  // as low as it fits
+    const QPoint low = dialog->pos();
+    Click("advancedButton");
+    within("advanced view");
+    Click("basicButton");
+    within("basic view again");
+    EXPECT_EQ(dialog->pos(), low) << "where it was before the advanced view";
 }
 
 // A flood of replies from distinct units fills the list to its limit and no

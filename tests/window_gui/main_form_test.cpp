@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QCalendarWidget>
 #include <QListView>
 #include <QTableView>
@@ -687,9 +690,33 @@ TEST_F(MainFormTest, TextsFit)
     ASSERT_EQ(Text("cpuTime").size(), 11) << Text("cpuTime").toStdString();  // the clock has run a little
     ASSERT_TRUE(Text("recordedTime").startsWith("23|1439|8639")) << Text("recordedTime").toStdString();
     auto* selDT = Find<QComboBox>("selDT");
+    // On a screen too small for the window its content scrolls: measured
+    // there, what is out of view is not cut.
+    QWidget* content = Find<QScrollArea>("contentScroller")->widget();
     for (int mode : {0, 1, 2}) {
         selDT->setCurrentIndex(mode);
-        EXPECT_EQ(CutTexts(form.get()), QStringList()) << "picker mode " << mode;
+        EXPECT_EQ(CutTexts(content), QStringList()) << "picker mode " << mode;
+    }
+}
+
+// The window opens within the screen's available area, frame included; what
+// does not fit there scrolls instead of being cut off; at scale 1 on a
+// common screen it opens where and as large as it always did.
+TEST_F(MainFormTest, WithinTheScreen)
+{
+    const QRect available = form->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(form->frameGeometry()))
+        << "window " << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " on "
+        << available.width() << "x" << available.height();
+    auto* scroller = Find<QScrollArea>("contentScroller");
+    const QSize needed = scroller->widget()->minimumSize();
+    const QSize view = scroller->maximumViewportSize();
+    EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), needed.height() > view.height());
+    EXPECT_EQ(scroller->horizontalScrollBar()->isVisible(), needed.width() > view.width());
+    if (available.width() >= 1280 && available.height() >= 800 && qgetenv("QT_SCALE_FACTOR").toDouble() <= 1) {
+        EXPECT_EQ(form->pos(), QPoint(226, 137));
+        EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
     }
 }
 
