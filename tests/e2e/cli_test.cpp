@@ -69,6 +69,17 @@ TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
     EXPECT_NE(status.out.find("Log serial: 1\nLog TCP: 0\n"), std::string::npos) << "sources restored after reads";
 }
 
+// The unit's 8-bit name as the window shows it: UTF-8 in a UTF-8 locale, the
+// unit's bytes in the C locale.
+TEST(TessardCli, IdentifyWritesTheNameInTheUsersEncoding)
+{
+    UnitsimProcess unit({"--rate", "0", "--name", "PR\xDC" "FSTAND"});
+    setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "PR\xC3\x9C" "FSTAND\n");
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "PR\xDC" "FSTAND\n");
+}
+
 TEST(TessardCli, StatusAndSources)
 {
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1000", "--start-ticks", "3725"});

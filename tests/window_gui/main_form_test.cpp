@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -428,6 +429,9 @@ TEST_F(MainFormTest, KeysTipsAndTheReadOnlyView)
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_EQ(form->LogLines().size(), 4) << "nothing typed or deleted";
     EXPECT_EQ(form->LogLines().first(), "Cmd,adr,Time(ms),n-Write,n-Read");
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Cmd,adr,Time(ms)")) << "selected and copied";
     QTest::keyClick(view, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), view) << "Tab moves on";
 
