@@ -81,11 +81,6 @@ std::optional<double> ValueFromCivil(const CivilDateTime& c)
     return days < 0 ? double(days) - fraction : double(days) + fraction;
 }
 
-double DateTimeNow()
-{
-    return ValueFromCivil(LocalNow()).value_or(0.0);
-}
-
 std::string DateTimeText(double value)
 {
     return DateTimeText(CivilFromValue(value));

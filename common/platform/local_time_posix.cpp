@@ -1,10 +1,9 @@
 #include "common/platform/local_time.h"
 
 #include <ctime>
+#include <langinfo.h>
 
 #include "common/zone_time.h"
-#include <langinfo.h>
-#include <sys/time.h>
 
 namespace {
 
@@ -26,17 +25,6 @@ std::string Strftime(const std::string& format, const std::tm& tm)
 }
 
 }  // namespace
-
-CivilDateTime LocalNow()
-{
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm local{};
-    const time_t seconds = now.tv_sec;
-    localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min,         local.tm_sec,     int(now.tv_usec / 1000)};
-}
 
 std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
 {

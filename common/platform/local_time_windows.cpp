@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "common/zone_time.h"
-
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "common/zone_time.h"
 
 namespace {
 
@@ -48,13 +48,6 @@ std::wstring ShortDatePicture()
 }
 
 }  // namespace
-
-CivilDateTime LocalNow()
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
-}
 
 std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
 {

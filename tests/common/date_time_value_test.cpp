@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/date_time_value.h"
+#include "common/zone_time.h"
 
 namespace {
 
@@ -64,10 +65,9 @@ TEST_F(DateTimeValueTest, ParsesTheCommandLineForm)
 
 TEST_F(DateTimeValueTest, NowIsTodayInLocalTime)
 {
-    const double now = DateTimeNow();
+    const CivilDateTime c = LocalFromInstant(InstantNow(), LocalZone());
     std::time_t t = std::time(nullptr);
     const std::tm local = *std::localtime(&t);
-    const CivilDateTime c = CivilFromValue(now);
     EXPECT_EQ(c.year, local.tm_year + 1900);
     EXPECT_EQ(c.month, local.tm_mon + 1);
     EXPECT_NEAR(c.hour * 3600 + c.minute * 60 + c.second, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 2);

@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "common/date_time_value.h"
+#include "common/zone_time.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -343,14 +343,14 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
     }
 
     const std::string script = WriteScript("cli_date_script.csv", "2,7,1,90000,,\n");  // 10 s before the unit's clock started
-    const double before = DateTimeNow();
+    const std::int64_t before = InstantNow();
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--script", script});
 
     setenv("LOCPATH", locales.c_str(), 1);
     for (const auto& c : cases) {
         setenv("LC_ALL", c.name, 1);
         const ProcessResult read = Cli(unit.Port(), {"--date", "read", "1", "1"});
-        const double after = DateTimeNow();
+        const std::int64_t after = InstantNow();
         const auto lines = SplitLines(read.out);
         ASSERT_EQ(lines.size(), 2u) << read.out << read.err;
         const std::string prefix = "7,1,90000,", suffix = ",0,0";
@@ -362,9 +362,8 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
         // The window's text of every moment the record can have.
         ASSERT_NE(std::setlocale(LC_ALL, c.name), nullptr);
         std::set<std::string> window;
-        constexpr double Second = 1.0 / 86400.0;
-        for (double v = before - 10 * Second - Second; v <= after - 10 * Second + Second; v += Second / 4)
-            window.insert(DateTimeText(v));
+        for (std::int64_t ms = before - 11'000; ms <= after - 9'000; ms += 250)
+            window.insert(DateTimeText(LocalFromInstant(ms, LocalZone())));
         std::setlocale(LC_ALL, "C");
         EXPECT_TRUE(window.count(date)) << c.name << ": " << date << " is not " << *window.begin();
     }
