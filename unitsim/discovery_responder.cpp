@@ -10,11 +10,25 @@
 
 namespace {
 
-constexpr std::size_t MacOffset = 107;  // in the record
+// Where the fields lie in the record.
+constexpr std::size_t LengthOffset = 0;
+constexpr std::size_t IpOffset = 4;
+constexpr std::size_t MaskOffset = 8;
+constexpr std::size_t GatewayOffset = 12;
+constexpr std::size_t TftpServerOffset = 16;
+constexpr std::size_t BaudrateOffset = 20;
+constexpr std::size_t BootDelayOffset = 24;
+constexpr std::size_t BootToAppOffset = 25;
+constexpr std::size_t TrapModeOffset = 26;
+constexpr std::size_t MacOffset = 107;
+constexpr std::size_t MonitorPortOffset = 113;
+constexpr std::size_t DnsOffset = 114;
+constexpr std::size_t TypeOffset = 4;  // in a datagram: after the magic
+constexpr std::uint8_t UnreadReplyType = 'r';
 
 bool IsRequest(const std::uint8_t* bytes, std::size_t count, std::uint8_t type)
 {
-    return count >= RecordOffset && std::memcmp(bytes, RequestMagic, sizeof RequestMagic) == 0 && bytes[4] == type;
+    return count >= RecordOffset && std::memcmp(bytes, RequestMagic, sizeof RequestMagic) == 0 && bytes[TypeOffset] == type;
 }
 
 }  // namespace
@@ -35,19 +49,19 @@ std::optional<ReplyFault> ParseReplyFault(const std::string& name)
 std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s)
 {
     std::vector<std::uint8_t> r(MinConfigLength + s.tailLength, 0);
-    PutBe32(r.data(), std::uint32_t(r.size()));
-    std::copy_n(s.ip, 4, r.begin() + 4);
-    std::copy_n(s.mask, 4, r.begin() + 8);
-    std::copy_n(s.gateway, 4, r.begin() + 12);
-    std::copy_n(s.tftpServer, 4, r.begin() + 16);
-    PutBe32(r.data() + 20, std::uint32_t(s.baudrate));
-    r[24] = s.bootDelay;
-    r[25] = s.bootToApplication;
-    r[26] = s.trapMode;
-    std::copy_n(s.tftpFile.begin(), std::min<std::size_t>(s.tftpFile.size(), 80), r.begin() + 27);
+    PutBe32(r.data() + LengthOffset, std::uint32_t(r.size()));
+    std::copy_n(s.ip, 4, r.begin() + IpOffset);
+    std::copy_n(s.mask, 4, r.begin() + MaskOffset);
+    std::copy_n(s.gateway, 4, r.begin() + GatewayOffset);
+    std::copy_n(s.tftpServer, 4, r.begin() + TftpServerOffset);
+    PutBe32(r.data() + BaudrateOffset, std::uint32_t(s.baudrate));
+    r[BootDelayOffset] = s.bootDelay;
+    r[BootToAppOffset] = s.bootToApplication;
+    r[TrapModeOffset] = s.trapMode;
+    std::copy_n(s.tftpFile.begin(), std::min(s.tftpFile.size(), TftpFileSize), r.begin() + TftpFileOffset);
     std::copy_n(s.mac, 6, r.begin() + long(MacOffset));
-    r[113] = s.monitorPort;
-    std::copy_n(s.dns, 4, r.begin() + 114);
+    r[MonitorPortOffset] = s.monitorPort;
+    std::copy_n(s.dns, 4, r.begin() + DnsOffset);
     for (std::size_t i = 0; i < s.tailLength; ++i)
         r[MinConfigLength + i] = std::uint8_t(0xA0 + i);
     return r;
@@ -57,7 +71,7 @@ std::vector<std::uint8_t> DiscoveryResponder::ReplyDatagram(const SimulatedUnit&
 {
     std::vector<std::uint8_t> d(RecordOffset + std::max(unit.record.size(), RecordAreaLength), 0);
     std::memcpy(d.data(), ReplyMagic, sizeof ReplyMagic);
-    d[4] = 'r';  // the byte the finder does not read
+    d[TypeOffset] = UnreadReplyType;  // the byte the finder does not read
     std::copy(unit.record.begin(), unit.record.end(), d.begin() + long(RecordOffset));
     // The description starts right after the record area, where the finder
     // reads it; a record longer than that area holds the description's first
@@ -149,7 +163,7 @@ void DiscoveryResponder::Stop()
 std::vector<ReceivedSet> DiscoveryResponder::Sets() const
 {
     std::lock_guard lock(mutex_);
-    return sets_;
+    return {sets_.begin(), sets_.end()};
 }
 
 void DiscoveryResponder::Serve()
@@ -182,7 +196,8 @@ void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, co
     if (!IsRequest(bytes, count, SetType) || count < RecordOffset + MinConfigLength)
         return;
     ReceivedSet set{{bytes, bytes + count}, false};
-    const std::uint32_t length = std::min<std::uint32_t>(GetBe32(bytes + RecordOffset), std::uint32_t(count - RecordOffset));
+    const std::uint32_t length =
+        std::min<std::uint32_t>(GetBe32(bytes + RecordOffset + LengthOffset), std::uint32_t(count - RecordOffset));
     for (SimulatedUnit& unit : units_) {
         if (length >= MinConfigLength && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
                        bytes + RecordOffset + MacOffset)) {
@@ -198,4 +213,6 @@ void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, co
         std::fflush(stdout);
     }
     sets_.push_back(std::move(set));
+    if (sets_.size() > SetHistory)
+        sets_.pop_front();
 }

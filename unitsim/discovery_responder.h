@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,7 +67,10 @@ public:
     void Stop();
     void SetTrace(bool on) { trace_ = on; }
 
+    // The newest set requests received, oldest first: at most SetHistory of
+    // them, so a flood of set datagrams keeps a bounded memory.
     std::vector<ReceivedSet> Sets() const;
+    static constexpr std::size_t SetHistory = 1024;
     // The reply datagram a unit sends.
     static std::vector<std::uint8_t> ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault);
 
@@ -78,7 +82,7 @@ private:
     std::vector<SimulatedUnit> units_;
     ReplyFault fault_;
     mutable std::mutex mutex_;
-    std::vector<ReceivedSet> sets_;
+    std::deque<ReceivedSet> sets_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};

@@ -6,17 +6,38 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "common/byte_order.h"
 #include "common/platform/sockets.h"
 
 namespace {
 
+// The tunnel: the command set rides in Read/Write Multiple registers frames.
 constexpr std::uint8_t ReadWriteMultiple = 23;
+constexpr std::uint8_t ExceptionFlag = 0x80;
 constexpr std::uint8_t IllegalFunction = 1;
 constexpr std::uint8_t IllegalDataValue = 3;
+constexpr std::uint8_t ServerDeviceFailure = 4;
 constexpr std::size_t MbapLength = 7;
 constexpr std::size_t MaxFrame = 6 + 260;  // MBAP length field counts at most 260 bytes
+
+// The command set, as the unit understands it.
+constexpr std::uint8_t IdentifyUnitId = 0;
+constexpr std::uint8_t IdentifyCommand = 128;
+constexpr std::uint8_t LogUnitId = 32;
+constexpr std::uint8_t LogQueryCommand = 199;
+constexpr std::uint8_t QueryStatus = 0;
+constexpr std::uint8_t QueryLastCommand = 1;
+constexpr std::uint8_t QueryNextRecord = 3;
+constexpr std::uint8_t QuerySetReadPointer = 4;
+constexpr std::uint8_t QueryFindTime = 5;
+constexpr std::uint8_t LogControlCommand = 99;
+constexpr std::uint8_t ControlResetCounters = 0;
+constexpr std::uint8_t ControlSetSources = 1;
+
+constexpr int AcceptPauseMs = 100;  // after a failed accept, before the next try
+constexpr int IdleWaitMs = 1000;
 
 std::uint64_t MonotonicNs()
 {
@@ -25,28 +46,38 @@ std::uint64_t MonotonicNs()
                              .count());
 }
 
-void PauseMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void SendAll(int fd, const std::uint8_t* bytes, std::size_t length)
-{
-    while (length > 0) {
-        const long n = SendOnSocket(fd, bytes, length);
-        if (n <= 0)
-            return;
-        bytes += n;
-        length -= std::size_t(n);
-    }
-}
-
 }  // namespace
+
+// Bytes to send once sendAtMs has come, or the connection's end.
+struct TunnelServer::Outgoing {
+    enum class Then { Send, Close, Reset };
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t sendAtMs = 0;
+    Then then = Then::Send;
+};
 
 struct TunnelServer::Client {
     int fd = -1;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // received, not yet a whole request
+    std::deque<Outgoing> queue;       // oldest first
+    std::size_t sentOfFront = 0;      // bytes of queue.front() already sent
+    std::size_t queuedBytes = 0;
+    std::uint64_t lastDueMs = 0;      // when the newest queued bytes may go
+    bool ending = false;              // a close or reset is queued: read no more
     int requestNumber = 0;  // of the request being answered, counted over all connections
+
+    // Queues bytes `afterMs` after the newest queued ones may go, so a delay
+    // delays everything behind it and nothing overtakes.
+    void Queue(std::vector<std::uint8_t> out, std::uint64_t nowMs, int afterMs = 0,
+               Outgoing::Then then = Outgoing::Then::Send)
+    {
+        lastDueMs = std::max(lastDueMs, nowMs) + std::uint64_t(afterMs);
+        queuedBytes += out.size();
+        queue.push_back({std::move(out), lastDueMs, then});
+        if (then != Outgoing::Then::Send)
+            ending = true;
+    }
+    bool Due(std::uint64_t nowMs) const { return !queue.empty() && queue.front().sendAtMs <= nowMs; }
 };
 
 TunnelServer::TunnelServer(const UnitLogSettings& settings, std::string name, FaultPlan faults)
@@ -95,6 +126,10 @@ bool TunnelServer::Start(const std::string& address, int port, std::string* erro
         return fail("bind: " + LastSocketErrorText());
     if (listen(listener_, 16) != 0)
         return fail("listen: " + LastSocketErrorText());
+    // A connection reset between the poll and the accept must not block the
+    // one serving thread.
+    if (!SetBlocking(listener_, false))
+        return fail("listener: " + LastSocketErrorText());
     port_ = LocalPort(listener_);
     if (!OpenWakeSignal(wake_))
         return fail("wake signal: " + LastSocketErrorText());
@@ -134,61 +169,125 @@ void TunnelServer::Serve()
 {
     std::vector<Client> clients;
     while (!stopping_) {
-        std::vector<SocketWait> fds{{wake_.readEnd, POLLIN, 0}, {listener_, POLLIN, 0}};
-        for (const Client& c : clients)
-            fds.push_back({c.fd, POLLIN, 0});
-        if (WaitOnSockets(fds.data(), fds.size(), 1000) < 0 && LastSocketError() != SocketError::Interrupted)
-            break;
-        if (fds[1].revents & POLLIN) {
-            const int fd = AcceptConnection(listener_);
-            if (fd >= 0) {
-                clients.push_back({fd, {}, 0});
-                ++accepted_;
-            }
-        }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0)
-                continue;
-            Client& client = clients[i - 2];
-            if (!HandleReadable(client)) {
-                CloseSocket(client.fd);
-                client.fd = -1;
-            }
-        }
+        const std::uint64_t now = NowMs();
+        for (Client& client : clients)
+            if (client.fd >= 0 && !Flush(client))
+                CloseSocket(std::exchange(client.fd, -1));
         std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
+
+        std::vector<SocketWait> fds{{wake_.readEnd, POLLIN, 0}};
+        const bool accepting = now >= acceptPausedUntilMs_;
+        fds.push_back({accepting ? listener_ : -1, POLLIN, 0});
+        std::uint64_t wakeAt = now + IdleWaitMs;
+        if (!accepting)
+            wakeAt = std::min(wakeAt, acceptPausedUntilMs_);
+        for (const Client& c : clients) {
+            short events = POLLIN;
+            if (c.Due(now))
+                events |= POLLOUT;
+            else if (!c.queue.empty())
+                wakeAt = std::min(wakeAt, c.queue.front().sendAtMs);
+            fds.push_back({c.fd, events, 0});
+        }
+        if (WaitOnSockets(fds.data(), fds.size(), int(wakeAt - now)) < 0 &&
+            LastSocketError() != SocketError::Interrupted)
+            break;
+        if (fds[1].revents & POLLIN)
+            AcceptWaiting(clients);
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            Client& client = clients[i - 2];
+            const short ready = fds[i].revents;
+            if (ready & POLLIN) {
+                if (!HandleReadable(client))
+                    CloseSocket(std::exchange(client.fd, -1));
+            } else if (ready & (POLLHUP | POLLERR | POLLNVAL)) {
+                CloseSocket(std::exchange(client.fd, -1));
+            }
+        }
     }
     for (const Client& c : clients)
         CloseSocket(c.fd);
 }
 
-// Reads what the client sent and answers every whole request in it. False
-// when the connection is to be closed.
+void TunnelServer::AcceptWaiting(std::vector<Client>& clients)
+{
+    const int fd = AcceptConnection(listener_);
+    if (fd < 0) {
+        // Out of descriptors (or memory), the listener stays readable: try
+        // again a little later instead of spinning on it. Connections wait in
+        // the backlog meanwhile.
+        const SocketError error = LastSocketError();
+        if (error != SocketError::WouldBlock && error != SocketError::Interrupted)
+            acceptPausedUntilMs_ = NowMs() + AcceptPauseMs;
+        return;
+    }
+    if (!SetBlocking(fd, false)) {
+        CloseSocket(fd);
+        return;
+    }
+    Client client;
+    client.fd = fd;
+    clients.push_back(std::move(client));
+    ++accepted_;
+}
+
+// Sends what is due of the client's queue, as far as the client takes it.
+// False when the connection is to end: a queued close or reset came, the
+// client went, or it left more than ClientBacklog bytes unread.
+bool TunnelServer::Flush(Client& client)
+{
+    const std::uint64_t now = NowMs();
+    while (client.Due(now)) {
+        Outgoing& front = client.queue.front();
+        if (front.then == Outgoing::Then::Reset) {
+            ResetConnection(client.fd);
+            client.fd = -1;
+            return false;
+        }
+        if (front.then == Outgoing::Then::Close)
+            return false;
+        while (client.sentOfFront < front.bytes.size()) {
+            const long n = SendOnSocket(client.fd, front.bytes.data() + client.sentOfFront,
+                                        front.bytes.size() - client.sentOfFront);
+            if (n < 0 && LastSocketError() == SocketError::WouldBlock)
+                return client.queuedBytes <= ClientBacklog || Drop(client);
+            if (n <= 0)
+                return false;
+            client.sentOfFront += std::size_t(n);
+            client.queuedBytes -= std::size_t(n);
+        }
+        client.queue.pop_front();
+        client.sentOfFront = 0;
+    }
+    return client.queuedBytes <= ClientBacklog || Drop(client);
+}
+
+// Reads what the client sent and queues the answer to every whole request in
+// it. False when the connection is to be closed.
 bool TunnelServer::HandleReadable(Client& client)
 {
     std::uint8_t chunk[1024];
     const long n = ReceiveFromSocket(client.fd, chunk, sizeof chunk, true);
-    if (n <= 0)
-        return n < 0 && LastSocketError() == SocketError::Interrupted;
+    if (n < 0)
+        return LastSocketError() == SocketError::Interrupted || LastSocketError() == SocketError::WouldBlock;
+    if (n == 0)
+        return false;
+    if (client.ending)
+        return true;  // what comes after a planned close goes unanswered
     client.bytes.insert(client.bytes.end(), chunk, chunk + n);
-    for (;;) {
+    while (!client.ending) {
         std::vector<std::uint8_t> frame;
         const RequestStream state = TakeRequestFrame(client.bytes, frame);
         if (state == RequestStream::NotModbus)
             return false;
         if (state == RequestStream::NeedMore)
-            return true;
+            break;
         // Requests are counted over the unit's whole life, so a fault planned
         // for the fifth request comes once, whichever connection brings it.
         client.requestNumber = ++served_;
-        if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Close)
-            return false;
-        if (faults_.Applies(client.requestNumber) && faults_.mode == FaultMode::Reset) {
-            ResetConnection(client.fd);
-            client.fd = -1;
-            return false;
-        }
         Answer(client, ReplyTo(frame.data(), frame.size()));
     }
+    return client.queuedBytes <= ClientBacklog || Drop(client);
 }
 
 RequestStream TakeRequestFrame(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& frame)
@@ -234,7 +333,7 @@ std::vector<std::uint8_t> TunnelServer::ReplyTo(const std::uint8_t* frame, std::
         reply.insert(reply.end(), payload->begin(), payload->begin() + m);
     } else {
         PutBe16(reply.data() + 4, 3);
-        reply[7] = ReadWriteMultiple | 0x80;
+        reply[7] = ReadWriteMultiple | ExceptionFlag;
         reply[8] = exceptionCode;
     }
     return reply;
@@ -243,60 +342,68 @@ std::vector<std::uint8_t> TunnelServer::ReplyTo(const std::uint8_t* frame, std::
 void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
 {
     const FaultPlan& faults = faults_;
+    const std::uint64_t now = NowMs();
     if (!faults.Applies(client.requestNumber)) {
-        SendAll(client.fd, reply.data(), reply.size());
+        client.Queue(std::move(reply), now);
         return;
     }
     switch (faults.mode) {
     case FaultMode::Silent:
         break;
+    case FaultMode::Close:
+        client.Queue({}, now, 0, Outgoing::Then::Close);
+        break;
+    case FaultMode::Reset:
+        client.Queue({}, now, 0, Outgoing::Then::Reset);
+        break;
     case FaultMode::Delay:
-        for (int waited = 0; waited < faults.delayMs && !stopping_; waited += 10)
-            PauseMs(10);
-        SendAll(client.fd, reply.data(), reply.size());
+        client.Queue(std::move(reply), now, faults.delayMs);
         break;
-    case FaultMode::Exception: {
-        const std::uint8_t exception[9] = {reply[0], reply[1], 0, 0, 0, 3, reply[6], 0x97, 4};
-        SendAll(client.fd, exception, sizeof exception);
+    case FaultMode::Exception:
+        client.Queue({reply[0], reply[1], 0, 0, 0, 3, reply[6], ReadWriteMultiple | ExceptionFlag, ServerDeviceFailure},
+                     now);
         break;
-    }
     case FaultMode::Short:
-        SendAll(client.fd, reply.data(), std::min<std::size_t>(8, reply.size()));
+        reply.resize(std::min<std::size_t>(8, reply.size()));
+        client.Queue(std::move(reply), now);
         break;
     case FaultMode::Split: {
         const int parts = std::max(2, faults.splitParts);
         const std::size_t step = (reply.size() + std::size_t(parts) - 1) / std::size_t(parts);
         for (std::size_t at = 0; at < reply.size(); at += step) {
-            if (at > 0 && faults.splitPauseMs > 0)
-                PauseMs(faults.splitPauseMs);
-            SendAll(client.fd, reply.data() + at, std::min(step, reply.size() - at));
+            const auto end = reply.begin() + long(std::min(at + step, reply.size()));
+            client.Queue({reply.begin() + long(at), end}, now, at > 0 ? faults.splitPauseMs : 0);
         }
         break;
     }
     case FaultMode::Overlong:
         if (reply.size() > 10 && reply[7] == ReadWriteMultiple)
             reply[10] = std::uint8_t(std::min(255, reply[10] + 10));
-        SendAll(client.fd, reply.data(), reply.size());
+        client.Queue(std::move(reply), now);
         break;
     case FaultMode::Garbage: {
-        std::uint8_t garbage[16];
+        std::vector<std::uint8_t> garbage(16);
         for (auto& b : garbage) {
             randomState_ ^= randomState_ << 13;
             randomState_ ^= randomState_ >> 7;
             randomState_ ^= randomState_ << 17;
             b = std::uint8_t(randomState_);
         }
-        SendAll(client.fd, garbage, sizeof garbage);
+        client.Queue(std::move(garbage), now);
         break;
     }
     case FaultMode::None:
-    case FaultMode::Close:
-    case FaultMode::Reset:
-        SendAll(client.fd, reply.data(), reply.size());
+        client.Queue(std::move(reply), now);
         break;
     }
 }
 
+bool TunnelServer::Drop(Client& client)
+{
+    ++dropped_;
+    std::fprintf(stderr, "unitsim: dropped a client that left %zu bytes of replies unread\n", client.queuedBytes);
+    return false;
+}
 
 std::optional<std::vector<std::uint8_t>> TunnelServer::ReplyPayload(std::uint8_t unitId, std::uint8_t command,
                                                                     const std::vector<std::uint8_t>& payload)
@@ -320,17 +427,17 @@ std::optional<std::vector<std::uint8_t>> TunnelServer::ReplyPayload(std::uint8_t
         operandBytes[i - 1] = payload[i];
     const std::uint32_t operand = GetLe32(operandBytes);
 
-    if (command == 128 && unitId == 0)
+    if (command == IdentifyCommand && unitId == IdentifyUnitId)
         return std::vector<std::uint8_t>(name_.begin(), name_.end());
-    if (unitId != 32)
+    if (unitId != LogUnitId)
         return std::nullopt;
-    if (command == 199) {
+    if (command == LogQueryCommand) {
         switch (sub) {
-        case 0: return log_.Status(now);
-        case 1: return log_.LastCommand();
-        case 3: return log_.NextRecord();
-        case 4: log_.SetReadPointer(operand); return std::vector<std::uint8_t>{};
-        case 5: {
+        case QueryStatus: return log_.Status(now);
+        case QueryLastCommand: return log_.LastCommand();
+        case QueryNextRecord: return log_.NextRecord();
+        case QuerySetReadPointer: log_.SetReadPointer(operand); return std::vector<std::uint8_t>{};
+        case QueryFindTime: {
             std::vector<std::uint8_t> index(4);
             PutLe32(index.data(), log_.FindTime(operand, now));
             return index;
@@ -338,10 +445,10 @@ std::optional<std::vector<std::uint8_t>> TunnelServer::ReplyPayload(std::uint8_t
         default: return std::nullopt;
         }
     }
-    if (command == 99) {
-        if (sub == 0)
+    if (command == LogControlCommand) {
+        if (sub == ControlResetCounters)
             log_.ResetCounters(now);
-        else if (sub == 1 && payload.size() >= 2)
+        else if (sub == ControlSetSources && payload.size() >= 2)
             log_.SetSources(payload[1]);
         else
             return std::nullopt;

@@ -1,6 +1,9 @@
 #pragma once
 // The simulated unit's TCP side: the command set over the Modbus/TCP tunnel,
-// served on its own thread for as many connections as come.
+// served on its own thread for as many connections as come. The thread never
+// blocks on one client: replies wait in a queue per client and go out as the
+// client takes them, so a client that stops reading delays no one else, and
+// is dropped once ClientBacklog bytes of replies wait for it.
 
 #include <atomic>
 #include <cstdint>
@@ -54,13 +57,21 @@ public:
     std::vector<std::uint8_t> ReplyTo(const std::uint8_t* frame, std::size_t length);
     // Connections accepted since the start.
     int ConnectionsAccepted() const { return accepted_; }
+    // Most bytes of replies that may wait for one client.
+    static constexpr std::size_t ClientBacklog = 256 * 1024;
+    // Clients dropped because they left ClientBacklog bytes unread.
+    int ClientsDropped() const { return dropped_; }
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 
 private:
     struct Client;
+    struct Outgoing;
     void Serve();
+    void AcceptWaiting(std::vector<Client>& clients);
     bool HandleReadable(Client& client);
+    bool Flush(Client& client);
+    bool Drop(Client& client);
     void Answer(Client& client, std::vector<std::uint8_t> reply);
     std::optional<std::vector<std::uint8_t>> ReplyPayload(std::uint8_t unitId, std::uint8_t command,
                                            const std::vector<std::uint8_t>& payload);
@@ -82,4 +93,6 @@ private:
     std::uint64_t randomState_ = 1;  // the garbage fault's generator, seeded per run
     int served_ = 0;  // requests served so far, on the serving thread only
     std::atomic<int> accepted_{0};
+    std::atomic<int> dropped_{0};
+    std::uint64_t acceptPausedUntilMs_ = 0;  // after a failed accept, such as at the descriptor limit
 };

@@ -9,12 +9,17 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <regex>
 #include <sstream>
 
 #include "common/zone_time.h"
+#include "logger/link/reply_frame.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -426,6 +431,80 @@ TEST(Unitsim, RefusesAFolderAsItsScript)
     const ProcessResult r = RunProgram({"unitsim", "--port", "0", "--script", "/tmp"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
+}
+
+// CPU time a process has used so far, in clock ticks.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stol(field);
+        if (i == 15)
+            system = std::stol(field);
+    }
+    return user + system;
+}
+
+// Sends an identify request on a new connection to the unit; -1 if the
+// connection could not be made.
+int IdentifyOnNewConnection(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::uint8_t frame[RequestFrameSize];
+    const int length = BuildRequestFrame(0, 128, 0, nullptr, frame);
+    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 || send(s, frame, std::size_t(length), 0) != length) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+bool AnsweredWithin(int s, int ms)
+{
+    pollfd p{s, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+// At its descriptor limit unitsim waits for a free descriptor instead of
+// spinning on the listener, and then serves the connection that waited.
+TEST(Unitsim, AtItsDescriptorLimitWaitsInsteadOfSpinning)
+{
+    BackgroundProgram unit({"/usr/bin/prlimit", "--nofile=12", ProgramPath("unitsim"), "--listen", "127.0.0.1",
+                            "--port", "0", "--exit-after", "300"});
+    const std::string line = unit.WaitForLine("listening on");
+    ASSERT_NE(line, "") << unit.Output();
+    const int port = std::stoi(line.substr(line.rfind(':') + 1));
+
+    std::vector<int> served;
+    int waiting = -1;
+    long busyTicks = 0;
+    for (int i = 0; i < 12 && waiting < 0; ++i) {
+        const int s = IdentifyOnNewConnection(port);
+        ASSERT_GE(s, 0);
+        const long before = CpuTicks(unit.Pid());
+        if (AnsweredWithin(s, 1000)) {
+            served.push_back(s);
+        } else {
+            waiting = s;
+            busyTicks = CpuTicks(unit.Pid()) - before;
+        }
+    }
+    ASSERT_GE(waiting, 0) << "the limit was never reached";
+    EXPECT_LT(busyTicks, sysconf(_SC_CLK_TCK) / 10) << "CPU time in the second a connection waited";
+    close(served.front());
+    EXPECT_TRUE(AnsweredWithin(waiting, 3000)) << "served once a descriptor is free";
+    for (std::size_t i = 1; i < served.size(); ++i)
+        close(served[i]);
+    close(waiting);
 }
 
 // A read that takes a while shows its progress on a terminal and clears it;

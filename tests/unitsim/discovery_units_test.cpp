@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "common/byte_order.h"
 #include "common/platform/sockets.h"
 #include "finder/discovery/discovery_format.h"
 #include "unitsim/discovery_responder.h"
@@ -113,6 +114,57 @@ TEST(DiscoveryUnits, TheResponderAnswersASearchOverLoopback)
         descriptions.push_back(reply->description);
     }
     EXPECT_EQ(descriptions, (std::vector<std::string>{"KV19 unit 1", "KV19 unit 2"})) << "one answer, to the real search";
+    CloseSocket(finder);
+    SocketsLibraryStop();
+    responder.Stop();
+}
+
+// A flood of set requests leaves the responder holding only the newest.
+TEST(DiscoveryUnits, AFloodOfSetRequestsKeepsABoundedHistory)
+{
+    constexpr int Port = 20135;
+    DiscoveryResponder responder({});
+    std::string error;
+    ASSERT_TRUE(responder.Start("127.0.0.1", Port, &error)) << error;
+    ASSERT_TRUE(SocketsLibraryStart());
+    const int finder = OpenSocket(SOCK_DGRAM);
+    ASSERT_GE(finder, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(Port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    // Datagrams of 1,024 bytes, numbered in their last four; sent in groups,
+    // each group until its last one is seen (a loopback queue may drop some).
+    auto numbered = [](std::uint32_t n) {
+        Datagram d(ReceiveLimit, 0);
+        std::copy(std::begin(RequestMagic), std::end(RequestMagic), d.begin());
+        d[4] = SetType;
+        PutBe32(d.data() + RecordOffset, std::uint32_t(ReceiveLimit - RecordOffset));
+        PutBe32(d.data() + ReceiveLimit - 4, n);
+        return d;
+    };
+    auto newest = [&] {
+        const auto sets = responder.Sets();
+        return sets.empty() ? ~0u : GetBe32(sets.back().datagram.data() + ReceiveLimit - 4);
+    };
+    constexpr std::uint32_t Total = 3 * DiscoveryResponder::SetHistory;
+    for (std::uint32_t n = 0; n < Total; ++n) {
+        const Datagram d = numbered(n);
+        ASSERT_TRUE(SendDatagram(finder, d.data(), d.size(), to));
+        if (n % 64 != 63 && n != Total - 1)
+            continue;
+        for (int tries = 0; tries < 200 && newest() != n; ++tries) {
+            SocketWait none{finder, POLLIN, 0};
+            WaitOnSockets(&none, 1, 10);  // nothing comes here: a 10 ms pause per try
+            if (tries % 20 == 19)
+                SendDatagram(finder, d.data(), d.size(), to);
+        }
+        ASSERT_EQ(newest(), n);
+    }
+    const auto sets = responder.Sets();
+    EXPECT_EQ(sets.size(), DiscoveryResponder::SetHistory);
+    EXPECT_FALSE(sets.back().applied);
     CloseSocket(finder);
     SocketsLibraryStop();
     responder.Stop();

@@ -26,6 +26,51 @@ TEST_F(TunnelServerTest, KeepsOnlyTheNewestRequests)
     EXPECT_EQ(index(kept.back()), sent - 1) << "the newest is last";
 }
 
+// A client that sends requests and never reads the replies holds up no other
+// client, and is dropped once its unread replies pass the backlog.
+TEST_F(TunnelServerTest, AClientThatNeverReadsDelaysNoOneAndIsDropped)
+{
+    StartUnit();
+    Connect();
+    const int greedy = OpenSocket(SOCK_STREAM);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(unit->Port()));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_TRUE(ConnectWithin(greedy, to, 1000));
+    ASSERT_TRUE(SetBlocking(greedy, false));
+
+    std::vector<std::uint8_t> batch;
+    std::uint8_t payload[1] = {QueryStatus};
+    std::uint8_t frame[RequestFrameSize];
+    const int length = BuildRequestFrame(LogUnitId, LogQueryCommand, 1, payload, frame);
+    for (int i = 0; i < 1000; ++i)
+        batch.insert(batch.end(), frame, frame + length);
+
+    // Each round pushes another thousand requests at the unit, as far as it
+    // takes them, then asks for the status on the reading connection.
+    bool greedyEnded = false;
+    for (int round = 0; round < 2000 && !greedyEnded && unit->ClientsDropped() == 0; ++round) {
+        std::size_t sent = 0;
+        while (sent < batch.size()) {
+            SocketWait writable{greedy, POLLOUT, 0};
+            if (WaitOnSockets(&writable, 1, 200) <= 0)
+                break;  // the unit reads no more of it just now
+            const long n = SendOnSocket(greedy, batch.data() + sent, batch.size() - sent);
+            if (n <= 0) {
+                greedyEnded = LastSocketError() != SocketError::WouldBlock;
+                break;
+            }
+            sent += std::size_t(n);
+        }
+        int result = 0;
+        ASSERT_TRUE(ReadStatus(UnitSocket, &result)) << "round " << round << ", result " << result;
+    }
+    EXPECT_EQ(unit->ClientsDropped(), 1);
+    EXPECT_TRUE(ReadStatus(UnitSocket)) << "served after the drop";
+    CloseSocket(greedy);
+}
+
 // The garbage fault's bytes differ from one run of the unit to the next.
 TEST(TunnelServerGarbage, DiffersFromRunToRun)
 {
