@@ -75,8 +75,7 @@ int Failed(const std::string& step, int result)
     return ExitFailed;
 }
 
-// A status command fails with a negative result, or with a reply too short
-// to be a status block.
+// A status command failed: the reply, if any, was no status block.
 int StatusFailed(int result)
 {
     std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StatusProblemText(result).c_str(), result);
@@ -157,7 +156,7 @@ int RunWatch(int seconds, bool withDate)
         const bool status = t.panel.has_value();
         if (answering && !status && t.pollsAnswered == 0)  // said once each time the unit falls silent
             std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
-                         StatusProblemText(t.statusResult).c_str(), t.statusResult);
+                         StatusProblemText(t.statusResult, t.statusDetail).c_str(), t.statusResult);
         answering = status || t.pollsAnswered > 0;
     }
     if (!answering) {
@@ -174,14 +173,8 @@ int RunFind(double chosen)
         std::fprintf(stderr, "tessard-cli: find: the unit reports a tick period of 0\n");
         return ExitFailed;
     }
-    if (outcome.end == SearchEnd::FindFailed) {
-        if (outcome.result >= 0) {
-            std::fprintf(stderr, "tessard-cli: find failed: the reply of %d bytes holds no record index\n",
-                         outcome.result);
-            return ExitFailed;
-        }
+    if (outcome.end == SearchEnd::FindFailed)
         return Failed("find", outcome.result);
-    }
     PrintLine(outcome.label);
     return OutputStatus(ExitOk);
 }

@@ -72,9 +72,31 @@ int SendIdentify(int socket, std::uint8_t* buffer)
     return UnitCommand(socket, IdentifyUnitId, IdentifyCommand, 0, buffer);
 }
 
-int SendStatus(int socket, std::uint8_t* buffer) { return Query(socket, buffer, QueryStatus); }
-int SendLastCommand(int socket, std::uint8_t* buffer) { return Query(socket, buffer, QueryLastCommand); }
-int SendNextRecord(int socket, std::uint8_t* buffer) { return Query(socket, buffer, QueryNextRecord); }
+// A reply of `result` bytes that is too short for its command's layout fails
+// with `shortResult`, its length kept as the failure's detail.
+int AtLeast(int result, int minimum, int shortResult)
+{
+    if (result < 0 || result >= minimum)
+        return result;
+    return UnitFailedWithDetail(shortResult, std::uint8_t(result));
+}
+
+// A record reply: 0 or 1 byte is the end of the records, more is a record,
+// which has at least its head.
+int RecordReply(int result)
+{
+    if (result <= 1)
+        return result;
+    return AtLeast(result, LogRecordView::HeaderLength, LinkErrShortRecord);
+}
+
+int SendStatus(int socket, std::uint8_t* buffer)
+{
+    return AtLeast(Query(socket, buffer, QueryStatus), StatusBlockLength, LinkErrShortStatus);
+}
+
+int SendLastCommand(int socket, std::uint8_t* buffer) { return RecordReply(Query(socket, buffer, QueryLastCommand)); }
+int SendNextRecord(int socket, std::uint8_t* buffer) { return RecordReply(Query(socket, buffer, QueryNextRecord)); }
 
 int SendSetReadPointer(int socket, std::uint8_t* buffer, std::uint32_t index)
 {
@@ -83,7 +105,7 @@ int SendSetReadPointer(int socket, std::uint8_t* buffer, std::uint32_t index)
 
 int SendFindTime(int socket, std::uint8_t* buffer, std::uint32_t ticks)
 {
-    return QueryWithOperand(socket, buffer, QueryFindTime, ticks);
+    return AtLeast(QueryWithOperand(socket, buffer, QueryFindTime, ticks), 4, LinkErrShortIndex);
 }
 
 int SendResetCounters(int socket, std::uint8_t* buffer)

@@ -90,7 +90,11 @@ private:
 };
 
 // The requests of the command set, each one UnitCommand on `socket` through
-// `buffer` (256 bytes); they return UnitCommand's result.
+// `buffer` (256 bytes); they return UnitCommand's result, or a failure when
+// the reply is too short for the command's layout: a status block under 29
+// bytes (LinkErrShortStatus), a record of 2 to 9 bytes (LinkErrShortRecord;
+// 0 or 1 byte is the end of the records), an index under 4 bytes
+// (LinkErrShortIndex).
 int SendIdentify(int socket, std::uint8_t* buffer);
 int SendStatus(int socket, std::uint8_t* buffer);
 int SendLastCommand(int socket, std::uint8_t* buffer);
@@ -100,7 +104,6 @@ int SendFindTime(int socket, std::uint8_t* buffer, std::uint32_t ticks);
 int SendResetCounters(int socket, std::uint8_t* buffer);
 int SendSetSources(int socket, std::uint8_t* buffer, std::uint8_t sources);
 
-// Status through CommandBuffer; nullopt when the command fails or the reply
-// is shorter than a status block (its fields would mix with older bytes).
+// Status through CommandBuffer; nullopt when the command fails.
 // `result`, when given, receives the command's result.
 std::optional<StatusBlock> ReadStatus(int socket, int* result = nullptr);

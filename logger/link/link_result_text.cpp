@@ -1,6 +1,17 @@
 #include "logger/link/link_result_text.h"
 
+#include <cstdio>
+
 #include "logger/link/unit_link.h"
+
+namespace {
+
+std::string Bytes(std::uint8_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
 
 std::string ModbusExceptionName(std::uint8_t code)
 {
@@ -20,7 +31,7 @@ std::string ModbusExceptionName(std::uint8_t code)
 
 std::string LinkResultText(int result)
 {
-    return LinkResultText(result, UnitLastExceptionCode());
+    return LinkResultText(result, UnitLastFailureDetail());
 }
 
 std::string LinkResultText(int result, std::uint8_t code)
@@ -35,6 +46,14 @@ std::string LinkResultText(int result, std::uint8_t code)
     case LinkErrException:
         return "the unit refused the command (exception " + std::to_string(code) + ": " + ModbusExceptionName(code) +
                ")";
+    case LinkErrNotAReply: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", code);
+        return std::string("the answer is not a reply to the command (function code ") + hex + ")";
+    }
+    case LinkErrShortStatus: return "reply of " + Bytes(code) + " where a status block has 29";
+    case LinkErrShortRecord: return "reply of " + Bytes(code) + " where a record has at least its 10-byte head";
+    case LinkErrShortIndex: return "reply of " + Bytes(code) + " where a record index has 4";
     default: return "result " + std::to_string(result);
     }
 }
@@ -44,7 +63,7 @@ std::string StepFailedText(const std::string& step, int result)
     return step + " failed: " + LinkResultText(result);
 }
 
-std::string StepFailedText(const std::string& step, int result, std::uint8_t exceptionCode)
+std::string StepFailedText(const std::string& step, int result, std::uint8_t failureDetail)
 {
-    return step + " failed: " + LinkResultText(result, exceptionCode);
+    return step + " failed: " + LinkResultText(result, failureDetail);
 }

@@ -12,11 +12,12 @@ std::string ModbusExceptionName(std::uint8_t code);
 // Why a command failed, for a negative result of UnitCommand or UnitConnect:
 // "the unit did not answer within 1 s", "the unit closed the connection",
 // "the unit refused the command (exception 4: server device failure)". For
-// LinkErrException it names `exceptionCode`, by default the code of the
-// last exception response (UnitLastExceptionCode).
+// failures with a detail (an exception code, a function code, a reply's
+// length) it names `failureDetail`, by default the last failure's
+// (UnitLastFailureDetail).
 std::string LinkResultText(int result);
-std::string LinkResultText(int result, std::uint8_t exceptionCode);
+std::string LinkResultText(int result, std::uint8_t failureDetail);
 
 // "STEP failed: REASON", the step as a person names it ("next record").
 std::string StepFailedText(const std::string& step, int result);
-std::string StepFailedText(const std::string& step, int result, std::uint8_t exceptionCode);
+std::string StepFailedText(const std::string& step, int result, std::uint8_t failureDetail);

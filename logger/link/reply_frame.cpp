@@ -30,6 +30,13 @@ ReplyFrame ExamineReply(const std::uint8_t* bytes, std::size_t count)
     ReplyFrame frame;
     if (count < 8)
         return frame;
+    frame.functionCode = bytes[7];
+    // The unit identifier stays unexamined (gateways rewrite it); a function
+    // code other than the request's or its exception's is no reply to it.
+    if (bytes[7] != ReadWriteMultipleFunction && bytes[7] != (ReadWriteMultipleFunction | ExceptionFlag)) {
+        frame.shape = ReplyShape::Foreign;
+        return frame;
+    }
     if (bytes[7] & ExceptionFlag) {
         if (count >= std::size_t(ExceptionReplyLength)) {
             frame.shape = ReplyShape::Exception;

@@ -24,7 +24,8 @@ int BuildRequestFrame(std::uint8_t unitId, std::uint8_t command, int length,
 
 enum class ReplyShape {
     Incomplete,  // more bytes are needed before the reply can be judged
-    Exception,   // a Modbus exception response (function code bit 7 set)
+    Exception,   // a Modbus exception response (function code 0x97)
+    Foreign,     // a function code that is neither 0x17 nor 0x97
     Payload,     // a reply carrying payloadLength bytes from offset 11
 };
 
@@ -33,6 +34,7 @@ struct ReplyFrame {
     std::size_t frameLength = 0;    // bytes the whole reply takes, when not Incomplete
     std::uint8_t payloadLength = 0;
     std::uint8_t exceptionCode = 0;  // byte 8 of an exception response
+    std::uint8_t functionCode = 0;   // byte 7, once 8 bytes are there
 };
 
 // Judges the reply at the start of `bytes`. A reply's extent follows from its

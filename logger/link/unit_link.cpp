@@ -74,7 +74,7 @@ Discarded DiscardWaitingBytes(int socket, Clock::time_point deadline)
     }
 }
 
-std::uint8_t lastExceptionCode = 0;
+std::uint8_t lastFailureDetail = 0;
 
 // Ends a connection that cannot carry the next command: a reply may still
 // come on it, or the unit closed it, or a send failed. The socket number
@@ -204,8 +204,14 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     std::size_t received = 0;
     for (;;) {
         const ReplyFrame frameSeen = ExamineReply(reply, received);
+        if (frameSeen.shape == ReplyShape::Foreign) {
+            // Not the tunnel's frame: what follows on the stream cannot be
+            // framed either.
+            GiveUp(live, state);
+            return UnitFailedWithDetail(LinkErrNotAReply, frameSeen.functionCode);
+        }
         if (frameSeen.shape == ReplyShape::Exception) {
-            lastExceptionCode = frameSeen.exceptionCode;
+            lastFailureDetail = frameSeen.exceptionCode;
             return LinkErrException;
         }
         if (frameSeen.shape == ReplyShape::Payload) {
@@ -241,7 +247,13 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
 }
 
-std::uint8_t UnitLastExceptionCode()
+std::uint8_t UnitLastFailureDetail()
 {
-    return lastExceptionCode;
+    return lastFailureDetail;
+}
+
+int UnitFailedWithDetail(int result, std::uint8_t detail)
+{
+    lastFailureDetail = detail;
+    return result;
 }

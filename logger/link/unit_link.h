@@ -13,6 +13,12 @@ constexpr int LinkErrReplyWait = -5;   // nothing of the reply arrived within 1 
 constexpr int LinkErrClosed = -6;      // the unit closed the connection
 constexpr int LinkErrShortReply = -7;  // the receive failed, or the reply stayed incomplete
 constexpr int LinkErrException = -8;   // the unit answered with a Modbus exception
+constexpr int LinkErrNotAReply = -9;   // the reply's function code is neither the request's nor its exception's
+// A reply too short for the layout its command expects (the command set
+// checks these; the failure detail is the reply's length).
+constexpr int LinkErrShortStatus = -10;  // under a status block's 29 bytes
+constexpr int LinkErrShortRecord = -11;  // 2 to 9 bytes: more than the end of records, less than a record's head
+constexpr int LinkErrShortIndex = -12;   // under a record index's 4 bytes
 
 constexpr int DefaultUnitPort = 502;
 constexpr int WaitLimitMs = 1000;        // each of the two waits of a command
@@ -43,6 +49,10 @@ void UnitDisconnect(int& socket);
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer);
 
-// The exception code of the last Modbus exception response a command
-// returned LinkErrException for (byte 8 of the response).
-std::uint8_t UnitLastExceptionCode();
+// What the last failed command leaves to tell about its failure: the
+// exception code of a Modbus exception response (LinkErrException, byte 8 of
+// the response), the function code of a reply that is none
+// (LinkErrNotAReply), or the length of a reply too short for its layout.
+std::uint8_t UnitLastFailureDetail();
+// Records a failure found after the link's own checks; returns `result`.
+int UnitFailedWithDetail(int result, std::uint8_t detail);

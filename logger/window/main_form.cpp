@@ -487,7 +487,7 @@ void TMainForm::ApplyConnectButton()
     if (outcome.end == ConnectEnd::NoResponse)
         Beep();
     else
-        ShowStatus(outcome.panel, outcome.statusResult, UnitLastExceptionCode());
+        ShowStatus(outcome.panel, outcome.statusResult, UnitLastFailureDetail());
     RememberAddress(address);
 }
 
@@ -509,13 +509,13 @@ void TMainForm::RefreshStatus()
 {
     int result = 0;
     const auto panel = RefreshStatusPanel(&result);
-    ShowStatus(panel, result, UnitLastExceptionCode());
+    ShowStatus(panel, result, UnitLastFailureDetail());
 }
 
 // A status refresh's outcome: the panel when it came; when refreshes have
 // failed for a while, the status line says so and the panel shows that its
 // values are old, until the unit answers again.
-void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t exceptionCode)
+void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t failureDetail)
 {
     if (panel) {
         ShowPanel(*panel);
@@ -527,7 +527,7 @@ void TMainForm::ShowStatus(const std::optional<StatusPanel>& panel, int result, 
     }
     if (watch_.Failed(clock_.elapsed()) == ResponseWatch::Change::FellSilent) {
         MarkPanelStale(true);
-        SetStatusText(QString::fromLatin1(NotRespondingText(UnitName, result, exceptionCode).c_str()));
+        SetStatusText(QString::fromLatin1(NotRespondingText(UnitName, result, failureDetail).c_str()));
     }
 }
 
@@ -572,7 +572,7 @@ void TMainForm::Timer1Timer()
     const TickOutcome tick = RunTick(monitor, dtFormat->isChecked(), [this](const std::string& line) {
         log_->AppendLine(QString::fromStdString(line));
     });
-    ShowStatus(tick.panel, tick.statusResult, tick.statusException);
+    ShowStatus(tick.panel, tick.statusResult, tick.statusDetail);
     if (monitor)
         log_->Flush();
 }
@@ -735,9 +735,7 @@ void TMainForm::dtBtnClick()
     if (outcome.end == SearchEnd::NoTickPeriod)
         SetStatusText("Find: the unit reports a tick period of 0; no time can be searched");
     if (outcome.end == SearchEnd::FindFailed)
-        SetStatusText(QString::fromLatin1(
-            (outcome.result < 0 ? StepFailedText("Find", outcome.result) : "Find failed: the reply holds no record index")
-                .c_str()));
+        SetStatusText(QString::fromLatin1(StepFailedText("Find", outcome.result).c_str()));
     if (outcome.end == SearchEnd::Found)
         dtFrom->SetValue(outcome.position);
 }

@@ -70,7 +70,7 @@ private:
     void FitToFont();
     void ApplyConnectButton();
     void RefreshStatus();
-    void ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t exceptionCode);
+    void ShowStatus(const std::optional<StatusPanel>& panel, int result, std::uint8_t failureDetail);
     void ShowPanel(const StatusPanel& panel);
     void ClearPanel();
     void MarkPanelStale(bool stale);

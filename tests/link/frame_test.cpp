@@ -54,7 +54,9 @@ TEST(ReplyFrame, WholeRepliesAreRecognisedByFunctionCodeAndLengthByte)
     };
     const ReplyCase cases[] = {
         {"exception", with({0x97, 0x04}), ReplyShape::Exception, 9, 0},
-        {"exception, any function code with bit 7", with({0x83, 0x02, 0xEE}), ReplyShape::Exception, 9, 0},
+        {"another function's exception", with({0x83, 0x02, 0xEE}), ReplyShape::Foreign, 0, 0},
+        {"another function's reply", with({0x03, 0x02, 0xC7, 0x00}), ReplyShape::Foreign, 0, 0},
+        {"any unit identifier", {0, 0, 0, 0, 0, 6, 0xFF, 0x17, 0x02, 0xC7, 0x00}, ReplyShape::Payload, 11, 0},
         {"eight bytes", with({0x17}), ReplyShape::Incomplete, 0, 0},
         {"exception missing its code", with({0x97}), ReplyShape::Incomplete, 0, 0},
         {"empty payload", with({0x17, 0x02, 0xC7, 0x00}), ReplyShape::Payload, 11, 0},

@@ -415,4 +415,53 @@ TEST_F(LinkTest, ARefusalNamesItsException)
     EXPECT_EQ(LinkResultText(LinkErrException), "the unit refused the command (exception 66: unknown exception)");
 }
 
+// A reply is checked against its command's layout: one too short for it, or
+// with another function's code, fails the command and says why.
+TEST_F(LinkTest, RepliesThatDoNotFitTheirCommandFail)
+{
+    const struct {
+        const char* what;
+        std::function<int(std::uint8_t*)> send;
+        std::size_t requestSize;
+        std::uint8_t functionCode;
+        std::uint8_t payloadLength;
+        int result;
+        const char* text;  // for a failure
+    } rows[] = {
+        {"status block", [](auto b) { return SendStatus(UnitSocket, b); }, 20, 0x17, 29, 29, ""},
+        {"short status", [](auto b) { return SendStatus(UnitSocket, b); }, 20, 0x17, 8, LinkErrShortStatus,
+         "reply of 8 bytes where a status block has 29"},
+        {"end of records", [](auto b) { return SendNextRecord(UnitSocket, b); }, 20, 0x17, 1, 1, ""},
+        {"record head only", [](auto b) { return SendNextRecord(UnitSocket, b); }, 20, 0x17, 10, 10, ""},
+        {"record cut in its head", [](auto b) { return SendNextRecord(UnitSocket, b); }, 20, 0x17, 2,
+         LinkErrShortRecord, "reply of 2 bytes where a record has at least its 10-byte head"},
+        {"last command cut in its head", [](auto b) { return SendLastCommand(UnitSocket, b); }, 20, 0x17, 9,
+         LinkErrShortRecord, "reply of 9 bytes where a record has at least its 10-byte head"},
+        {"index", [](auto b) { return SendFindTime(UnitSocket, b, 7); }, 24, 0x17, 4, 4, ""},
+        {"short index", [](auto b) { return SendFindTime(UnitSocket, b, 7); }, 24, 0x17, 3, LinkErrShortIndex,
+         "reply of 3 bytes where a record index has 4"},
+        {"another function", [](auto b) { return SendStatus(UnitSocket, b); }, 20, 0x03, 29, LinkErrNotAReply,
+         "the answer is not a reply to the command (function code 0x03)"},
+    };
+    for (const auto& row : rows) {
+        RawPeer peer([&](int fd, int) {
+            if (!RawPeer::TakeRequest(fd, row.requestSize))
+                return;
+            std::vector<std::uint8_t> reply{0, 0, 0, 0, 0, std::uint8_t(5 + row.payloadLength), LogUnitId,
+                                            row.functionCode, std::uint8_t(row.payloadLength + 2), LogQueryCommand,
+                                            row.payloadLength};
+            reply.resize(reply.size() + row.payloadLength, 0x21);
+            SendOnSocket(fd, reply.data(), reply.size());
+            RawPeer::TakeRequest(fd, 1);  // until the link closes
+        });
+        UnitSocket = UnitConnect("127.0.0.1", peer.Port());
+        Buffer buffer{};
+        const int result = row.send(buffer.data());
+        EXPECT_EQ(result, row.result) << row.what;
+        if (result < 0)
+            EXPECT_EQ(LinkResultText(result), row.text) << row.what;
+        UnitDisconnect(UnitSocket);
+    }
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result)
 std::string ReadProblemText(const ReadOutcome& outcome)
 {
     std::string text;
-    const std::uint8_t code = outcome.exceptionCode;
+    const std::uint8_t code = outcome.failureDetail;
     switch (outcome.end) {
     case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result, code); break;
     case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result, code); break;
@@ -39,7 +39,7 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     if (outcome.restoreResult < 0) {
         if (!text.empty())
             text += "; ";
-        text += StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreExceptionCode) +
+        text += StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreFailureDetail) +
                 "; the unit may not be logging";
     }
     return text;
@@ -56,7 +56,7 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
         const int r = SendNextRecord(UnitSocket, CommandBuffer);
         if (r < 0) {
             hooks.AppendLine(ReadStoppedLine(i, count, r));
-            return {ReadEnd::RecordFailed, r, 0, i, UnitLastExceptionCode()};
+            return {ReadEnd::RecordFailed, r, 0, i, UnitLastFailureDetail()};
         }
         if (r <= 1) {
             hooks.AppendLine("No more records");
@@ -85,18 +85,18 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     int statusResult = 0;
     const auto status = ReadUnitStatus(&statusResult);
     if (!status)
-        return {ReadEnd::StatusFailed, statusResult, 0, 0, UnitLastExceptionCode()};
+        return {ReadEnd::StatusFailed, statusResult, 0, 0, UnitLastFailureDetail()};
     const std::uint8_t savedSources = status->logSources;
     SnapshotTicks = status->cpuTicks;
 
     const int offResult = SendSetSources(UnitSocket, CommandBuffer, 0);
-    const std::uint8_t offException = UnitLastExceptionCode();
+    const std::uint8_t offDetail = UnitLastFailureDetail();
     SnapshotTime = InstantNow();
     if (offResult < 0) {
         // Only the reply may have been lost, with the unit's logging off all
         // the same: the sources go back whatever the answer was.
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
-        return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0), 0, offException, UnitLastExceptionCode()};
+        return {ReadEnd::SourcesOffFailed, offResult, std::min(restored, 0), 0, offDetail, UnitLastFailureDetail()};
     }
 
     // Records read from wherever the pointer happens to stand would pass for
@@ -104,16 +104,16 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     const int pointerResult =
         SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
     if (pointerResult < 0) {
-        const std::uint8_t pointerException = UnitLastExceptionCode();
+        const std::uint8_t pointerDetail = UnitLastFailureDetail();
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
-        return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0), 0, pointerException,
-                UnitLastExceptionCode()};
+        return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0), 0, pointerDetail,
+                UnitLastFailureDetail()};
     }
     hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
     ReadOutcome outcome = ReadLoop(hooks, count);
     outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
-    outcome.restoreExceptionCode = UnitLastExceptionCode();
+    outcome.restoreFailureDetail = UnitLastFailureDetail();
     return outcome;
 }

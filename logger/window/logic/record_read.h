@@ -42,8 +42,8 @@ struct ReadOutcome {
     std::int32_t done = 0;  // records read, shown or not, toward the count
     // The exception codes of the failing command and of the restore, taken
     // when they failed (later commands may meet other exceptions).
-    std::uint8_t exceptionCode = 0;
-    std::uint8_t restoreExceptionCode = 0;
+    std::uint8_t failureDetail = 0;
+    std::uint8_t restoreFailureDetail = 0;
 };
 
 // The last line of a read that a failed next-record command cut short:

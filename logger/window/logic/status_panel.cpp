@@ -37,14 +37,12 @@ StatusPanel StatusPanelTexts(const StatusBlock& s)
 
 std::string StatusProblemText(int result)
 {
-    return StatusProblemText(result, UnitLastExceptionCode());
+    return StatusProblemText(result, UnitLastFailureDetail());
 }
 
-std::string StatusProblemText(int result, std::uint8_t exceptionCode)
+std::string StatusProblemText(int result, std::uint8_t failureDetail)
 {
-    if (result < 0)
-        return StepFailedText("status", result, exceptionCode);
-    return "status failed: the reply of " + std::to_string(result) + " bytes is shorter than a status block";
+    return StepFailedText("status", result, failureDetail);
 }
 
 std::optional<StatusBlock> ReadUnitStatus(int* result)

@@ -25,10 +25,9 @@ std::string RecordedTimeText(std::uint32_t markMs, std::uint32_t cpuMs);
 
 StatusPanel StatusPanelTexts(const StatusBlock& status);
 
-// Why a status command gave no status block, in words: the link's reason
-// for a negative result, or a reply too short to be one.
+// Why a status command gave no status block, in words ("status failed: ...").
 std::string StatusProblemText(int result);
-std::string StatusProblemText(int result, std::uint8_t exceptionCode);
+std::string StatusProblemText(int result, std::uint8_t failureDetail);
 
 // Reads the status through CommandBuffer; a block received becomes the last
 // status (LastStatusTicks, LastStatusMarkTicks). `result`, when given,

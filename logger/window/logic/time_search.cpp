@@ -82,7 +82,7 @@ SearchOutcome SearchBefore(std::int64_t chosen)
     if (out.end != SearchEnd::FindFailed)
         return out;
     out.result = SendFindTime(UnitSocket, CommandBuffer, out.targetTicks);
-    // A reply too short to hold an index counts as a failed find.
+    // A reply too short to hold an index fails the command already.
     const auto index = out.result < 0 ? std::nullopt : RecordIndex(CommandBuffer, out.result);
     if (!index)
         return out;

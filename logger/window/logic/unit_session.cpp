@@ -59,7 +59,7 @@ TickOutcome RunTick(bool monitor, bool withDate, const std::function<void(const 
 {
     TickOutcome tick;
     tick.panel = RefreshStatusPanel(&tick.statusResult);
-    tick.statusException = UnitLastExceptionCode();
+    tick.statusDetail = UnitLastFailureDetail();
     if (monitor)
         tick.pollsAnswered = PollLastCommands(withDate, appendLine, goOn);
     return tick;
@@ -88,8 +88,8 @@ ResponseWatch::Change ResponseWatch::Failed(std::int64_t nowMs)
     return Change::FellSilent;
 }
 
-std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t exceptionCode)
+std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t failureDetail)
 {
     const std::string who = unitName.empty() ? "The unit" : unitName;
-    return who + " is not responding: " + StatusProblemText(result, exceptionCode);
+    return who + " is not responding: " + StatusProblemText(result, failureDetail);
 }

@@ -43,7 +43,7 @@ constexpr const char* DisconnectedText = "Disconnected";
 struct TickOutcome {
     std::optional<StatusPanel> panel;  // the status refresh, when it came
     int statusResult = 0;
-    std::uint8_t statusException = 0;  // its exception code, taken before the polls
+    std::uint8_t statusDetail = 0;  // its exception code, taken before the polls
     int pollsAnswered = 0;             // live-monitor polls the unit answered
 };
 
@@ -75,4 +75,4 @@ private:
 // "SIM-UNIT is not responding: status failed: the unit did not answer
 // within 1 s"; the name's bytes as the unit sent them ("The unit" when it
 // gave none).
-std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t exceptionCode = 0);
+std::string NotRespondingText(const std::string& unitName, int result, std::uint8_t failureDetail = 0);
