@@ -494,6 +494,7 @@ void CUnitFinderDlg::ClearList()
 void CUnitFinderDlg::ReadNetworks()
 {
     networks_.clear();
+    unnamedNetworks_.clear();
     int widest = 0;
     for (const BroadcastInterface& network : BroadcastInterfaces()) {
         const QString text = QString::fromStdString(NetworkText(network));
@@ -509,8 +510,14 @@ QString CUnitFinderDlg::NetworkOf(unsigned network)
 {
     if (network == 0)
         return {};
-    if (!networks_.count(network))
-        ReadNetworks();  // an interface that came up after the search
+    // An interface that came up after the search is read once; one that is
+    // no broadcast network (replies may come in by any) is not read again
+    // for every datagram.
+    if (!networks_.count(network) && !unnamedNetworks_.count(network)) {
+        ReadNetworks();
+        if (!networks_.count(network))
+            unnamedNetworks_.insert(network);
+    }
     const auto known = networks_.find(network);
     return known != networks_.end() ? known->second : QString("interface %1").arg(network);
 }

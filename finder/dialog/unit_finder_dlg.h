@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<CDiscoverySocket> m_pSocket;
     UnitList list_;  // the rows of unitList, in the same order
     std::map<unsigned, QString> networks_;  // interface index to its text, read at each search
+    std::set<unsigned> unnamedNetworks_;    // not among them when last read: read again at the next search
     // The unit just set, awaited in the search that follows: it is selected
     // again when it answers, and no other unit is selected in its place.
     struct SetUnit {

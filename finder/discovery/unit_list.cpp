@@ -1,5 +1,6 @@
 #include "finder/discovery/unit_list.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -7,6 +8,8 @@ namespace {
 // Letter case aside, byte by byte: <0, 0 or >0.
 int CompareText(const std::string& a, const std::string& b)
 {
+    if (a == b)
+        return 0;  // the common case in a flood of units alike, at memcmp's speed
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const int x = std::tolower(static_cast<unsigned char>(a[i]));
@@ -19,25 +22,35 @@ int CompareText(const std::string& a, const std::string& b)
 
 }  // namespace
 
+// MAC, network and text: what tells one row from another.
+std::string UnitList::KeyOf(const ListedUnit& unit)
+{
+    const MacOctets mac = unit.record.MacAddress();
+    std::string key(mac.begin(), mac.end());
+    key.append(reinterpret_cast<const char*>(&unit.network), sizeof unit.network);
+    return key + unit.text;
+}
+
 UnitList::Added UnitList::Add(ListedUnit unit)
 {
-    // After every row whose text sorts before it or equal to it.
-    std::size_t low = 0, high = rows_.size();
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (CompareText(rows_[middle].text, unit.text) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    for (std::size_t i = low; i-- > 0 && CompareText(rows_[i].text, unit.text) == 0;)
-        if (rows_[i].text == unit.text && rows_[i].network == unit.network &&
-            rows_[i].record.MacAddress() == unit.record.MacAddress())
-            return {Outcome::Known, i};
+    std::string key = KeyOf(unit);
+    if (index_.count(key))
+        return {Outcome::Known, 0};
     if (rows_.size() >= MaxUnits)
         return {Outcome::Full, 0};
-    rows_.insert(rows_.begin() + long(low), std::move(unit));
-    return {Outcome::Listed, low};
+    // After every row whose text sorts before it or equal to it.
+    const auto row = std::partition_point(rows_.begin(), rows_.end(),
+                                          [&](const ListedUnit& r) { return CompareText(r.text, unit.text) <= 0; });
+    const auto place = std::size_t(row - rows_.begin());
+    rows_.insert(row, std::move(unit));
+    index_.insert(std::move(key));
+    return {Outcome::Listed, place};
+}
+
+void UnitList::Clear()
+{
+    rows_.clear();
+    index_.clear();
 }
 
 std::optional<std::size_t> UnitList::Find(const MacOctets& mac, unsigned network) const

@@ -24,7 +24,7 @@ TEST(UnitList, SortedWithoutCaseOneRowPerUnitAndNetwork)
         {Unit("banana", 1, 5), UnitList::Outcome::Listed, 0},
         {Unit("Apple", 2, 5), UnitList::Outcome::Listed, 0},
         {Unit("cherry", 3, 5), UnitList::Outcome::Listed, 2},
-        {Unit("banana", 1, 5), UnitList::Outcome::Known, 1},   // the same unit answering twice
+        {Unit("banana", 1, 5), UnitList::Outcome::Known, 0},   // the same unit answering twice
         {Unit("banana", 1, 6), UnitList::Outcome::Listed, 2},  // the same unit on another network
         {Unit("BANANA", 4, 5), UnitList::Outcome::Listed, 3},  // an equal text goes after those there
         {Unit("banana", 1, 0), UnitList::Outcome::Listed, 4},  // a network not known is one of its own
@@ -49,6 +49,25 @@ TEST(UnitList, HoldsAtMostTheCap)
     EXPECT_EQ(list.Add(Unit("one more", 1, 2)).outcome, UnitList::Outcome::Full);
     EXPECT_EQ(list.Add(Unit("unit 7", 7, 1)).outcome, UnitList::Outcome::Known) << "a known unit is still told";
     EXPECT_EQ(list.Size(), UnitList::MaxUnits);
+}
+
+// Among many rows of one text, a unit answering again is told apart from a
+// new one, which goes after them all.
+TEST(UnitList, ManyRowsOfOneText)
+{
+    UnitList list;
+    for (std::size_t i = 0; i < 300; ++i)
+        ASSERT_EQ(list.Add(Unit("Flood", std::uint8_t(i), unsigned(1 + i / 256))).row, i);
+    ASSERT_EQ(list.Add(Unit("apple", 1, 1)).row, 0u);
+    for (std::size_t i : {0u, 1u, 150u, 255u, 256u, 299u}) {
+        const auto again = list.Add(Unit("flood", std::uint8_t(i), unsigned(1 + i / 256)));
+        EXPECT_EQ(again.outcome, UnitList::Outcome::Listed) << "another text, letter case aside";
+        EXPECT_EQ(list.Add(Unit("Flood", std::uint8_t(i), unsigned(1 + i / 256))).outcome, UnitList::Outcome::Known)
+            << i;
+        EXPECT_EQ(list.At(i + 1).record.MacAddress()[5], std::uint8_t(i)) << "rows of one text in the order they came";
+    }
+    list.Clear();
+    EXPECT_EQ(list.Add(Unit("Flood", 0, 1)).outcome, UnitList::Outcome::Listed) << "cleared with the rows";
 }
 
 }  // namespace
