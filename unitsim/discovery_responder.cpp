@@ -177,29 +177,32 @@ void DiscoveryResponder::Serve()
                 continue;
             std::uint8_t buffer[2048];
             const DatagramTaken taken = ReceiveDatagram(ready.socket, buffer, sizeof buffer);
-            if (taken.size > 0 && !taken.tooBig)
-                Handle(buffer, std::size_t(taken.size), taken.sender);
+            if (taken.size <= 0 || taken.tooBig)
+                continue;
+            for (const auto& reply : Respond(buffer, std::size_t(taken.size)))
+                SendDatagram(socket_, reply.data(), reply.size(), taken.sender);
         }
     }
 }
 
-void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& sender)
+std::vector<std::vector<std::uint8_t>> DiscoveryResponder::Respond(const std::uint8_t* bytes, std::size_t count)
 {
     std::lock_guard lock(mutex_);
+    std::vector<std::vector<std::uint8_t>> replies;
     if (IsRequest(bytes, count, SearchType)) {
-        for (const SimulatedUnit& unit : units_) {
-            const auto reply = ReplyDatagram(unit, fault_);
-            SendDatagram(socket_, reply.data(), reply.size(), sender);
-        }
-        return;
+        for (const SimulatedUnit& unit : units_)
+            replies.push_back(ReplyDatagram(unit, fault_));
+        return replies;
     }
     if (!IsRequest(bytes, count, SetType) || count < RecordOffset + MinConfigLength)
-        return;
+        return replies;
     ReceivedSet set{{bytes, bytes + count}, false};
-    const std::uint32_t length =
-        std::min<std::uint32_t>(GetBe32(bytes + RecordOffset + LengthOffset), std::uint32_t(count - RecordOffset));
+    // Only a record that lies inside the datagram, with every field in it, is
+    // taken: a unit that took more would answer with a record no finder reads.
+    const std::uint32_t length = GetBe32(bytes + RecordOffset + LengthOffset);
+    const bool whole = length >= MinConfigLength && length <= count - RecordOffset;
     for (SimulatedUnit& unit : units_) {
-        if (length >= MinConfigLength && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
+        if (whole && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
                        bytes + RecordOffset + MacOffset)) {
             unit.record.assign(bytes + RecordOffset, bytes + RecordOffset + length);
             set.applied = true;
@@ -215,4 +218,5 @@ void DiscoveryResponder::Handle(const std::uint8_t* bytes, std::size_t count, co
     sets_.push_back(std::move(set));
     if (sets_.size() > SetHistory)
         sets_.pop_front();
+    return replies;
 }

@@ -73,11 +73,14 @@ public:
     static constexpr std::size_t SetHistory = 1024;
     // The reply datagram a unit sends.
     static std::vector<std::uint8_t> ReplyDatagram(const SimulatedUnit& unit, ReplyFault fault);
+    // What the units do with one datagram received: a search gets every
+    // unit's reply (returned, to go back to the sender), a set request
+    // addressed to a unit's MAC changes its record, anything else is ignored.
+    std::vector<std::vector<std::uint8_t>> Respond(const std::uint8_t* bytes, std::size_t count);
 
 private:
     void Serve();
     void CloseSockets();
-    void Handle(const std::uint8_t* bytes, std::size_t count, const sockaddr_in& sender);
 
     std::vector<SimulatedUnit> units_;
     ReplyFault fault_;

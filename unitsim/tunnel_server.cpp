@@ -182,12 +182,12 @@ void TunnelServer::Serve()
         if (!accepting)
             wakeAt = std::min(wakeAt, acceptPausedUntilMs_);
         for (const Client& c : clients) {
-            short events = POLLIN;
-            if (c.Due(now))
-                events |= POLLOUT;
-            else if (!c.queue.empty())
+            const bool due = c.Due(now);
+            if (!due && !c.queue.empty())
                 wakeAt = std::min(wakeAt, c.queue.front().sendAtMs);
-            fds.push_back({c.fd, events, 0});
+            // A client that has said all it will (its end read, or a close
+            // queued) is only waited on to send to: its end stays readable.
+            fds.push_back({c.ending && !due ? -1 : c.fd, short((c.ending ? 0 : POLLIN) | (due ? POLLOUT : 0)), 0});
         }
         if (WaitOnSockets(fds.data(), fds.size(), int(wakeAt - now)) < 0 &&
             LastSocketError() != SocketError::Interrupted)
@@ -270,8 +270,13 @@ bool TunnelServer::HandleReadable(Client& client)
     const long n = ReceiveFromSocket(client.fd, chunk, sizeof chunk, true);
     if (n < 0)
         return LastSocketError() == SocketError::Interrupted || LastSocketError() == SocketError::WouldBlock;
-    if (n == 0)
-        return false;
+    if (n == 0) {
+        // The client sent all it will: what is queued for it still goes out.
+        if (client.queue.empty())
+            return false;
+        client.Queue({}, NowMs(), 0, Outgoing::Then::Close);
+        return true;
+    }
     if (client.ending)
         return true;  // what comes after a planned close goes unanswered
     client.bytes.insert(client.bytes.end(), chunk, chunk + n);

@@ -21,7 +21,10 @@ constexpr int LinkErrShortRecord = -11;  // 2 to 9 bytes: more than the end of r
 constexpr int LinkErrShortIndex = -12;   // under a record index's 4 bytes
 
 constexpr int DefaultUnitPort = 502;
-constexpr int WaitLimitMs = 1000;        // each of the two waits of a command
+#ifndef LINK_WAIT_LIMIT_MS
+#define LINK_WAIT_LIMIT_MS 1000  // shorter in the fuzz build, where silent units are many
+#endif
+constexpr int WaitLimitMs = LINK_WAIT_LIMIT_MS;  // each of the two waits of a command
 constexpr int ConnectLimitMs = 21'000;   // bound on a connection attempt
 
 // Connects to `address` (dotted-decimal IPv4 only, no name lookup) on `port`;

@@ -458,8 +458,9 @@ TEST_F(LinkTest, RepliesThatDoNotFitTheirCommandFail)
         Buffer buffer{};
         const int result = row.send(buffer.data());
         EXPECT_EQ(result, row.result) << row.what;
-        if (result < 0)
+        if (result < 0) {
             EXPECT_EQ(LinkResultText(result), row.text) << row.what;
+        }
         UnitDisconnect(UnitSocket);
     }
 }

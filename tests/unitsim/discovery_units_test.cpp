@@ -170,4 +170,30 @@ TEST(DiscoveryUnits, AFloodOfSetRequestsKeepsABoundedHistory)
     responder.Stop();
 }
 
+// A set request is taken only when its record lies inside the datagram with
+// every field in it; the unit then still answers with a record the finder reads.
+TEST(DiscoveryUnits, ASetRequestIsTakenOnlyWhole)
+{
+    UnitRecordSettings settings;
+    DiscoveryResponder responder({{BuildUnitRecord(settings), "press 4"}});
+    const struct {
+        const char* what;
+        std::uint32_t length;
+        bool applied;
+    } rows[] = {{"whole", 148, true}, {"Length past the datagram", 0xA0000, false}, {"Length under 118", 100, false}};
+    for (const auto& row : rows) {
+        Datagram set(RecordOffset + 148, 0);
+        std::copy(std::begin(RequestMagic), std::end(RequestMagic), set.begin());
+        set[4] = SetType;
+        PutBe32(set.data() + RecordOffset, row.length);
+        std::copy_n(settings.mac, 6, set.begin() + RecordOffset + 107);
+        responder.Respond(set.data(), set.size());
+        EXPECT_EQ(responder.Sets().back().applied, row.applied) << row.what;
+        const Datagram search = SearchRequest();
+        const auto replies = responder.Respond(search.data(), search.size());
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_TRUE(ReadUnitReply(replies[0].data(), replies[0].size(), {10, 0, 0, 1})) << row.what;
+    }
+}
+
 }  // namespace

@@ -71,6 +71,35 @@ TEST_F(TunnelServerTest, AClientThatNeverReadsDelaysNoOneAndIsDropped)
     CloseSocket(greedy);
 }
 
+// A client that closes its sending side after its requests still gets the
+// replies, a delayed one included, before the unit closes the connection.
+TEST_F(TunnelServerTest, AHalfClosedClientGetsItsReplies)
+{
+    StartUnit(Quiet(), {}, Fault(FaultMode::Delay, 2, 1, 50));
+    const int s = OpenSocket(SOCK_STREAM);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(unit->Port()));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_TRUE(ConnectWithin(s, to, 1000));
+    std::uint8_t payload[1] = {QueryStatus};
+    std::uint8_t frame[RequestFrameSize];
+    const int length = BuildRequestFrame(LogUnitId, LogQueryCommand, 1, payload, frame);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(SendOnSocket(s, frame, std::size_t(length)), length);
+    ShutdownSocket(s, ShutdownSide::Send);
+    std::vector<std::uint8_t> bytes;
+    for (int reads = 0; reads < 100; ++reads) {
+        std::uint8_t chunk[256];
+        const long n = ReceiveFromSocket(s, chunk, sizeof chunk, true);
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    CloseSocket(s);
+    EXPECT_EQ(bytes.size(), 2 * (11 + 29u)) << "two status replies, then the end";
+}
+
 // The garbage fault's bytes differ from one run of the unit to the next.
 TEST(TunnelServerGarbage, DiffersFromRunToRun)
 {
