@@ -10,7 +10,7 @@
 #include "common/zone_time.h"
 #include "common/platform/sockets.h"
 
-const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] ADDRESS COMMAND [ARGS]
+const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] [--no-pipeline] ADDRESS COMMAND [ARGS]
   identify            print the unit's name
   status              print the status panel, one "Label: value" line per field
   read START COUNT    read COUNT records from position START (counted back from the newest)
@@ -24,6 +24,9 @@ Options:
   --date              add the date/time column to record lines, in the
                       locale of LC_ALL, LC_TIME or LANG (on Windows, in
                       the regional settings)
+  --no-pipeline       read records one request at a time; by default a
+                      read keeps up to 32 in flight on a unit that answers
+                      them in order, for links with long round trips
   --help, --version
 Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
 130 a read stopped with Ctrl-C.
@@ -70,6 +73,8 @@ ParsedCli ParseCliOptions(int argc, const char* const* argv)
         }
         if (arg == "--date") {
             o.withDate = true;
+        } else if (arg == "--no-pipeline") {
+            o.pipeline = false;
         } else if (arg == "--port") {
             const auto port = i + 1 < argc ? ParseInt32(argv[++i]) : std::nullopt;
             if (!port || *port < 1 || *port > 65535) {

@@ -9,6 +9,7 @@
 struct CliOptions {
     int port = 502;
     bool withDate = false;
+    bool pipeline = true;  // reads keep several requests in flight
     std::string address;
     std::string command;
     std::vector<std::string> args;

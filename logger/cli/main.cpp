@@ -256,6 +256,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliUsage);
         return ExitUsage;
     }
+    PipelinedReads = parsed.options->pipeline;
     const auto panel = Connect(*parsed.options);
     const int status = panel ? RunCommand(*parsed.options, *panel) : ExitFailed;
     UnitDisconnect(UnitSocket);

@@ -98,6 +98,23 @@ int SendStatus(int socket, std::uint8_t* buffer)
 int SendLastCommand(int socket, std::uint8_t* buffer) { return RecordReply(Query(socket, buffer, QueryLastCommand)); }
 int SendNextRecord(int socket, std::uint8_t* buffer) { return RecordReply(Query(socket, buffer, QueryNextRecord)); }
 
+int SendNextRecordPipelined(int socket)
+{
+    const std::uint8_t payload[1] = {QueryNextRecord};
+    return UnitSendPipelined(socket, LogUnitId, LogQueryCommand, 1, payload);
+}
+
+int TakeNextRecord(int socket, std::uint8_t* buffer)
+{
+    return RecordReply(UnitTakePipelined(socket, buffer));
+}
+
+bool UnitTakesPipelinedRequests(int socket)
+{
+    const std::uint8_t payload[1] = {QueryStatus};
+    return UnitProbePipelining(socket, LogUnitId, LogQueryCommand, 1, payload, StatusBlockLength);
+}
+
 int SendSetReadPointer(int socket, std::uint8_t* buffer, std::uint32_t index)
 {
     return QueryWithOperand(socket, buffer, QuerySetReadPointer, index);

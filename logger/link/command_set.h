@@ -104,6 +104,14 @@ int SendFindTime(int socket, std::uint8_t* buffer, std::uint32_t ticks);
 int SendResetCounters(int socket, std::uint8_t* buffer);
 int SendSetSources(int socket, std::uint8_t* buffer, std::uint8_t sources);
 
+// Next record, pipelined: the request sent without waiting, and the reply to
+// the oldest one taken, checked as SendNextRecord checks it.
+int SendNextRecordPipelined(int socket);
+int TakeNextRecord(int socket, std::uint8_t* buffer);
+// Whether the unit answers status requests sent back to back in order (see
+// UnitProbePipelining); asked once per link.
+bool UnitTakesPipelinedRequests(int socket);
+
 // Status through CommandBuffer; nullopt when the command fails.
 // `result`, when given, receives the command's result.
 std::optional<StatusBlock> ReadStatus(int socket, int* result = nullptr);

@@ -54,6 +54,7 @@ std::string LinkResultText(int result, std::uint8_t code)
     case LinkErrShortStatus: return "reply of " + Bytes(code) + " where a status block has 29";
     case LinkErrShortRecord: return "reply of " + Bytes(code) + " where a record has at least its 10-byte head";
     case LinkErrShortIndex: return "reply of " + Bytes(code) + " where a record index has 4";
+    case LinkErrOutOfOrder: return "the unit's replies came out of order";
     default: return "result " + std::to_string(result);
     }
 }

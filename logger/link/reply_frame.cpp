@@ -5,10 +5,10 @@
 #include "common/byte_order.h"
 
 int BuildRequestFrame(std::uint8_t unitId, std::uint8_t command, int length,
-                      const std::uint8_t* payload, std::uint8_t* frame)
+                      const std::uint8_t* payload, std::uint8_t* frame, std::uint16_t transactionId)
 {
     const int n = length;
-    PutBe16(frame + 0, 0);                         // transaction identifier
+    PutBe16(frame + 0, transactionId);
     PutBe16(frame + 2, 0);                         // protocol identifier
     PutBe16(frame + 4, std::uint16_t(n + 13));     // bytes from the unit identifier on
     frame[6] = unitId;

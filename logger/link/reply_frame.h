@@ -20,7 +20,7 @@ constexpr int CallerBufferSize = 256;                   // every caller's comman
 // RequestFrameSize bytes) and returns the frame's size, 19 + length.
 // `length` must be 0..MaxRequestPayload.
 int BuildRequestFrame(std::uint8_t unitId, std::uint8_t command, int length,
-                      const std::uint8_t* payload, std::uint8_t* frame);
+                      const std::uint8_t* payload, std::uint8_t* frame, std::uint16_t transactionId = 0);
 
 enum class ReplyShape {
     Incomplete,  // more bytes are needed before the reply can be judged

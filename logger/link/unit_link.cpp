@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <vector>
 
+#include "common/byte_order.h"
 #include "common/platform/sockets.h"
 #include "logger/link/reply_frame.h"
 #include "logger/link/sockets_library.h"
@@ -17,10 +20,31 @@ namespace {
 // there and then, and the next command first opens a new one to the same
 // unit under the same socket number: a late reply dies with the old
 // connection.
+// A pipelined reply taken in before its turn, by a command sent between.
+struct HeldReply {
+    int result = 0;
+    std::uint8_t detail = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+enum class Pipelining { Unknown, Yes, No };
+
 struct LinkState {
     sockaddr_in peer{};
     int live = -1;           // the socket the connection runs on now
     bool reconnect = false;  // the connection was ended after a command gave up
+    std::vector<std::uint8_t> received;  // bytes after the last reply taken: replies to come
+    // Pipelined requests: in flight, replies held, and replies lost with a
+    // connection that ended (each fails with lostResult).
+    int inFlight = 0;
+    std::deque<HeldReply> held;
+    int lost = 0;
+    int lostResult = 0;
+    std::uint16_t nextId = 1;      // for the next pipelined request
+    std::uint16_t expectedId = 1;  // in the next pipelined reply
+    Pipelining pipelining = Pipelining::Unknown;
+
+    bool InSequence() const { return inFlight > 0 || !held.empty() || lost > 0; }
 };
 
 std::map<int, LinkState> states;
@@ -83,6 +107,7 @@ void GiveUp(int socket, LinkState& state)
 {
     ShutdownSocket(socket, ShutdownSide::Both);
     state.reconnect = true;
+    state.received.clear();
 }
 
 // A unit that writes a reply in pieces with Nagle's algorithm on holds the
@@ -136,7 +161,10 @@ int UnitConnect(const char* address, int port, const std::function<bool()>& keep
         return LinkErrConnect;
     }
     TuneConnection(s);
-    states[s] = LinkState{target, s, false};
+    LinkState fresh;
+    fresh.peer = target;
+    fresh.live = s;
+    states[s] = std::move(fresh);
     return s;
 }
 
@@ -154,21 +182,16 @@ void UnitDisconnect(int& socket)
     socket = -1;
 }
 
-int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
-                std::uint8_t* buffer)
-{
-    if (socket < 0)
-        return LinkErrSendWait;
-    if (length < 0 || length > MaxRequestPayload)
-        return LinkErrSend;
+namespace {
 
-    LinkState& state = states[socket];
-    if (state.live < 0)
-        state.live = socket;  // a connection the link did not make itself
-    const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
+// Before a request that starts a sequence: the connection made anew if a
+// command gave it up, and whatever waits on it thrown away. 0 or a failure.
+int ReadyToSend(int socket, LinkState& state, Clock::time_point sendDeadline)
+{
     // The new connection comes out of the wait to send.
     if (state.reconnect && !Reconnect(socket, state, MsLeft(sendDeadline)))
         return LinkErrSendWait;
+    state.received.clear();
     const int live = state.live;
     short seen = 0;
     int ready = WaitFor(live, POLLOUT | POLLIN, sendDeadline, &seen);
@@ -188,44 +211,55 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         GiveUp(live, state);  // a connection that takes nothing for a second is stuck
         return LinkErrSendWait;
     }
+    return 0;
+}
 
-    std::uint8_t frame[RequestFrameSize];
-    const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
-    const long sent = SendOnSocket(live, frame, std::size_t(frameLength));
-    if (sent < frameLength) {
-        GiveUp(live, state);  // half a request would join the next one; a failed send, a broken connection
+// Sends the frame whole; a failure ends the connection: half a request
+// would join the next one.
+int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length)
+{
+    const long sent = SendOnSocket(state.live, frame, length);
+    if (sent < long(length)) {
+        GiveUp(state.live, state);
         return LinkErrSend;
     }
+    return 0;
+}
 
-    // One receive may hold only part of the reply: the rest is awaited within
-    // the same wait, its extent told by the reply's payload length byte.
-    const auto replyDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    std::uint8_t reply[2 * ReplyBufferSize];
-    std::size_t received = 0;
+// Takes the next whole reply off the connection within `deadline`: its
+// payload into `buffer` and its transaction identifier into `id`. One
+// receive may hold part of a reply, or more than one: the extent of each
+// is told by its payload length byte, and what follows stays for the next.
+int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline, std::uint16_t* id)
+{
+    const int live = state.live;
+    std::vector<std::uint8_t>& bytes = state.received;
     for (;;) {
-        const ReplyFrame frameSeen = ExamineReply(reply, received);
-        if (frameSeen.shape == ReplyShape::Foreign) {
+        const ReplyFrame seen = ExamineReply(bytes.data(), bytes.size());
+        if (seen.shape == ReplyShape::Foreign) {
             // Not the tunnel's frame: what follows on the stream cannot be
             // framed either.
             GiveUp(live, state);
-            return UnitFailedWithDetail(LinkErrNotAReply, frameSeen.functionCode);
+            return UnitFailedWithDetail(LinkErrNotAReply, seen.functionCode);
         }
-        if (frameSeen.shape == ReplyShape::Exception) {
-            lastFailureDetail = frameSeen.exceptionCode;
-            return LinkErrException;
+        if (seen.shape != ReplyShape::Incomplete) {
+            *id = GetBe16(bytes.data());
+            if (seen.shape == ReplyShape::Payload)
+                std::memcpy(buffer, bytes.data() + ReplyPayloadOffset, seen.payloadLength);
+            bytes.erase(bytes.begin(), bytes.begin() + long(seen.frameLength));
+            if (seen.shape == ReplyShape::Exception)
+                return UnitFailedWithDetail(LinkErrException, seen.exceptionCode);
+            return int(seen.payloadLength);
         }
-        if (frameSeen.shape == ReplyShape::Payload) {
-            std::memcpy(buffer, reply + ReplyPayloadOffset, frameSeen.payloadLength);
-            return int(frameSeen.payloadLength);
-        }
-        const int readable = WaitFor(live, POLLIN, replyDeadline);
+        const int readable = WaitFor(live, POLLIN, deadline);
         if (readable < 0) {
             GiveUp(live, state);
             return LinkErrReplyWait;
         }
         if (readable == 0)
             break;
-        const long n = ReceiveFromSocket(live, reply + received, sizeof reply - received, true);
+        std::uint8_t chunk[2 * ReplyBufferSize];
+        const long n = ReceiveFromSocket(live, chunk, sizeof chunk, true);
         if (n == 0) {
             GiveUp(live, state);
             return LinkErrClosed;
@@ -237,14 +271,186 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
             GiveUp(live, state);
             return LinkErrShortReply;
         }
-        received += std::size_t(n);
-        if (ExamineReply(reply, received).shape == ReplyShape::Incomplete)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (ExamineReply(bytes.data(), bytes.size()).shape == ReplyShape::Incomplete)
             AcknowledgeAtOnce(live);
     }
     // Nothing whole came in time. The rest may still come, and must not be
     // read as the next command's reply.
+    const bool partial = !bytes.empty();
     GiveUp(live, state);
-    return received > 0 ? LinkErrShortReply : LinkErrReplyWait;
+    return partial ? LinkErrShortReply : LinkErrReplyWait;
+}
+
+// Takes the reply to the oldest pipelined request off the connection; one
+// that fails the connection fails those still in flight with it.
+int TakeInFlight(LinkState& state, std::uint8_t* buffer)
+{
+    std::uint16_t id = 0;
+    int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
+    if (!state.reconnect && id != state.expectedId) {
+        GiveUp(state.live, state);
+        r = LinkErrOutOfOrder;
+    }
+    --state.inFlight;
+    ++state.expectedId;
+    if (state.reconnect) {
+        state.lost += state.inFlight;
+        state.lostResult = r;
+        state.inFlight = 0;
+    }
+    return r;
+}
+
+// A command is to be sent while pipelined requests are in flight: their
+// replies are taken in first and held for the pipeline.
+void HoldInFlight(LinkState& state)
+{
+    while (state.inFlight > 0) {
+        HeldReply held;
+        held.payload.resize(CallerBufferSize);
+        held.result = TakeInFlight(state, held.payload.data());
+        held.detail = UnitLastFailureDetail();
+        held.payload.resize(held.result > 0 ? std::size_t(held.result) : 0);
+        state.held.push_back(std::move(held));
+    }
+}
+
+}  // namespace
+
+int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                std::uint8_t* buffer)
+{
+    if (socket < 0)
+        return LinkErrSendWait;
+    if (length < 0 || length > MaxRequestPayload)
+        return LinkErrSend;
+
+    LinkState& state = states[socket];
+    if (state.live < 0)
+        state.live = socket;  // a connection the link did not make itself
+    HoldInFlight(state);
+    const int ready = ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
+    if (ready < 0)
+        return ready;
+    std::uint8_t frame[RequestFrameSize];
+    const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
+    if (const int sent = SendFrame(state, frame, std::size_t(frameLength)); sent < 0)
+        return sent;
+    std::uint16_t id = 0;
+    return TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
+}
+
+bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                         const std::uint8_t* payload, int minimumReply)
+{
+    if (socket < 0 || length < 0 || length > MaxRequestPayload)
+        return false;
+    LinkState& state = states[socket];
+    if (state.live < 0)
+        state.live = socket;
+    if (state.pipelining != Pipelining::Unknown || state.InSequence())
+        return state.pipelining == Pipelining::Yes;
+    state.pipelining = Pipelining::No;
+    if (ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs)) < 0)
+        return false;
+    std::uint8_t frames[2 * RequestFrameSize];
+    std::size_t size = 0;
+    state.expectedId = state.nextId;
+    for (int i = 0; i < 2; ++i)
+        size += std::size_t(BuildRequestFrame(unitId, command, length, payload, frames + size, state.nextId++));
+    if (SendFrame(state, frames, size) < 0)
+        return false;
+    state.inFlight = 2;
+    for (int i = 0; i < 2; ++i) {
+        std::uint8_t reply[CallerBufferSize];
+        if (TakeInFlight(state, reply) < minimumReply) {
+            if (!state.reconnect)
+                GiveUp(state.live, state);  // the other reply may still come
+            state.inFlight = 0;
+            state.lost = 0;
+            return false;
+        }
+    }
+    state.pipelining = Pipelining::Yes;
+    return true;
+}
+
+int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                      const std::uint8_t* payload)
+{
+    if (socket < 0)
+        return LinkErrSendWait;
+    if (length < 0 || length > MaxRequestPayload)
+        return LinkErrSend;
+    LinkState& state = states[socket];
+    if (state.live < 0)
+        state.live = socket;
+    const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    if (!state.InSequence()) {
+        const int ready = ReadyToSend(socket, state, sendDeadline);
+        if (ready < 0)
+            return ready;
+        state.expectedId = state.nextId;
+    } else if (state.reconnect) {
+        return LinkErrClosed;  // the sequence's connection has ended
+    } else if (WaitFor(state.live, POLLOUT, sendDeadline) <= 0) {
+        GiveUp(state.live, state);
+        state.lost += state.inFlight;
+        state.lostResult = LinkErrSendWait;
+        state.inFlight = 0;
+        return LinkErrSendWait;
+    }
+    std::uint8_t frame[RequestFrameSize];
+    const int frameLength = BuildRequestFrame(unitId, command, length, payload, frame, state.nextId);
+    if (const int sent = SendFrame(state, frame, std::size_t(frameLength)); sent < 0) {
+        state.lost += state.inFlight;
+        state.lostResult = sent;
+        state.inFlight = 0;
+        return sent;
+    }
+    ++state.nextId;
+    ++state.inFlight;
+    return 0;
+}
+
+int UnitTakePipelined(int socket, std::uint8_t* buffer)
+{
+    const auto known = states.find(socket);
+    if (socket < 0 || known == states.end())
+        return LinkErrSendWait;
+    LinkState& state = known->second;
+    if (!state.held.empty()) {
+        const HeldReply held = std::move(state.held.front());
+        state.held.pop_front();
+        if (held.result < 0)
+            return UnitFailedWithDetail(held.result, held.detail);
+        std::memcpy(buffer, held.payload.data(), held.payload.size());
+        return held.result;
+    }
+    if (state.lost > 0) {
+        --state.lost;
+        return state.lostResult;
+    }
+    if (state.inFlight == 0)
+        return LinkErrReplyWait;  // nothing asked for
+    return TakeInFlight(state, buffer);
+}
+
+int UnitPipelinedInFlight(int socket)
+{
+    const auto known = states.find(socket);
+    if (known == states.end())
+        return 0;
+    const LinkState& state = known->second;
+    return state.inFlight + int(state.held.size()) + state.lost;
+}
+
+void UnitStopPipelining(int socket)
+{
+    const auto known = states.find(socket);
+    if (known != states.end())
+        known->second.pipelining = Pipelining::No;
 }
 
 std::uint8_t UnitLastFailureDetail()

@@ -19,6 +19,7 @@ constexpr int LinkErrNotAReply = -9;   // the reply's function code is neither t
 constexpr int LinkErrShortStatus = -10;  // under a status block's 29 bytes
 constexpr int LinkErrShortRecord = -11;  // 2 to 9 bytes: more than the end of records, less than a record's head
 constexpr int LinkErrShortIndex = -12;   // under a record index's 4 bytes
+constexpr int LinkErrOutOfOrder = -13;   // a pipelined reply with another request's transaction identifier
 
 constexpr int DefaultUnitPort = 502;
 #ifndef LINK_WAIT_LIMIT_MS
@@ -51,6 +52,38 @@ void UnitDisconnect(int& socket);
 // command's, and a unit that dropped the connection is reached again.
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer);
+
+// Pipelined requests: several sent before their replies come, for reads
+// over links with long round trips. Each carries its own transaction
+// identifier, and each reply must echo the one expected next; a unit's
+// replies are taken strictly in the order of the stream. The link first
+// proves the unit copes (UnitProbePipelining) and the caller pipelines only
+// then. A command (UnitCommand) sent while pipelined requests are in flight
+// first takes their replies in, kept for UnitTakePipelined, so it never
+// reads one of them as its own; the discard of unasked bytes runs only when
+// nothing is in flight.
+
+// Sends `request` twice in one write with two transaction identifiers and
+// takes both replies; true when both come whole, in order, each echoing its
+// identifier and with at least `minimumReply` payload bytes. Asked once per
+// link: the answer is remembered until UnitDisconnect, and a failed probe
+// (the second reply missing for the usual wait) ends the connection, which
+// the next command makes anew.
+bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                         const std::uint8_t* payload, int minimumReply);
+// Sends one request without waiting for its reply. Fails (and sends
+// nothing) when the connection ended while requests were in flight.
+int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                      const std::uint8_t* payload);
+// Takes the reply to the oldest pipelined request not yet taken, as
+// UnitCommand would return it, within the usual wait. A reply that is
+// missing, cut short or out of order ends the connection: the replies still
+// in flight are lost and fail alike.
+int UnitTakePipelined(int socket, std::uint8_t* buffer);
+// Pipelined requests whose replies have not been taken.
+int UnitPipelinedInFlight(int socket);
+// No pipelining on this link from now on (a pipelined sequence failed).
+void UnitStopPipelining(int socket);
 
 // What the last failed command leaves to tell about its failure: the
 // exception code of a Modbus exception response (LinkErrException, byte 8 of

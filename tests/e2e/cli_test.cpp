@@ -135,7 +135,9 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
     const std::string header = "Cmd,adr,Time(ms),n-Write,n-Read\n";
     const std::string twoRecords = header + "1,1,1000,0,0\n2,1,2000,0,0\n";
     // Requests: identify (1) and status (2) of the connect, then the read's
-    // status (3), logging off (4), read pointer (5) and records from 6 on.
+    // status (3), logging off (4), read pointer (5) and records from 6 on,
+    // one request at a time (a pipelined read takes up the read again after
+    // a reply lost, a close or a reset; its own tests show that).
     const std::vector<std::string> slowRecords = {"--fault", "delay", "--delay-ms", "150", "--fault-first", "6"};
     const struct {
         const char* what;
@@ -170,7 +172,8 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         const std::string port = std::to_string(unit.Port());
         ProcessResult r;
         if (row.signal != 0) {
-            BackgroundProgram read({ProgramPath("tessard-cli"), "--port", port, "127.0.0.1", "last", "10"});
+            BackgroundProgram read(
+                {ProgramPath("tessard-cli"), "--no-pipeline", "--port", port, "127.0.0.1", "last", "10"});
             ASSERT_NE(read.WaitForLine("Cmd,adr"), "") << row.what;
             read.Signal(row.signal);
             r.exitCode = read.Wait(10'000);
@@ -186,9 +189,10 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
                 EXPECT_EQ(lines[i], std::to_string(i) + ",1," + std::to_string(i * 1000) + ",0,0") << row.what;
         } else if (!row.shell.empty()) {
             r = RunProgram({"/bin/bash", "-c",
-                            ProgramPath("tessard-cli") + " --port " + port + " 127.0.0.1 last 10 " + row.shell});
+                            ProgramPath("tessard-cli") + " --no-pipeline --port " + port + " 127.0.0.1 last 10 " +
+                                row.shell});
         } else {
-            r = Cli(unit.Port(), {"last", "10"});
+            r = Cli(unit.Port(), {"--no-pipeline", "last", "10"});
         }
         EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
         if (row.out != "*" && row.shell.empty()) {
@@ -301,6 +305,7 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
         std::vector<std::string> command = row.command;
         if (command[0] == "find")  // seconds back from now, as a local time
             command[1] = LocalTime(std::stoi(command[1]));
+        command.insert(command.begin(), "--no-pipeline");  // the requests as counted above
         const ProcessResult r = Cli(unit.Port(), command);
         EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
         EXPECT_TRUE(std::regex_match(r.out, std::regex(row.out))) << row.what << ":\n" << r.out;

@@ -163,7 +163,7 @@ ProcessResult Cli(int port, std::vector<std::string> args)
     return RunProgram(argv);
 }
 
-// tessard-cli sends, for `last 5`: identify and status on connecting (replies
+// tessard-cli sends, for `--no-pipeline last 5`: identify and status on connecting (replies
 // 1 and 2), status (3), logging off (4), the read pointer (5), five next
 // records (6 to 10), logging back on (11).
 constexpr int FirstRecordReply = 6;
@@ -257,15 +257,16 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         ASSERT_EQ(records.size(), 6u) << direct.out;
 
         HostileRelay relay(unit.Port(), row.deliver);
-        const ProcessResult hostile = Cli(relay.Port(), {"last", "5"});
+        const ProcessResult hostile = Cli(relay.Port(), {"--no-pipeline", "last", "5"});
         EXPECT_EQ(hostile.exitCode, row.exitCode) << row.what << "\n" << hostile.err;
         const std::vector<std::string> lines = SplitLines(hostile.out);
         // What was read before a failure, then why it stopped.
         std::vector<std::string> expected(records.begin(), records.begin() + long(row.linesKept));
         if (row.stopReason)
             expected.push_back(row.stopReason);
-        if (row.exitCode != 0)
+        if (row.exitCode != 0) {
             EXPECT_NE(hostile.err, "") << row.what << ": a failure says why";
+        }
         EXPECT_EQ(lines, expected) << row.what << "\n" << hostile.err;
 
         const ProcessResult status = Cli(unit.Port(), {"status"});

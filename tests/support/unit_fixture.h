@@ -10,6 +10,7 @@
 #include "common/zone_time.h"
 #include "logger/link/command_set.h"
 #include "logger/link/unit_link.h"
+#include "logger/window/logic/record_read.h"
 #include "logger/window/logic/window_state.h"
 #include "unitsim/tunnel_server.h"
 
@@ -38,6 +39,7 @@ inline void ResetLoggerState()
     SnapshotMarkTicks = 0;
     LastStatusTicks = 0;
     LastStatusMarkTicks = 0;
+    PipelinedReads = true;
 }
 
 class UnitFixture : public ::testing::Test {

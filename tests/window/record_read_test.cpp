@@ -143,8 +143,10 @@ TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)
 // fresh connection.
 TEST_F(RecordReadTest, AReadCutShortSaysSoAndRestoresTheSources)
 {
-    // Requests: status (1), logging off (2), read pointer (3), records from 4 on.
+    // Requests: status (1), logging off (2), read pointer (3), records from 4 on,
+    // one at a time (a pipelined read takes the read up again; see below).
     // wine reports a reset connection as one closed in order.
+    PipelinedReads = false;
     const std::string closed = "Read stopped after 2 of 10 records: the unit closed the connection";
     const struct {
         const char* what;

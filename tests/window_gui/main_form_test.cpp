@@ -291,6 +291,7 @@ TEST_F(MainFormTest, ReadFromStartAndReadLast)
 // records from 6 on.
 TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 {
+    PipelinedReads = false;  // the requests counted one at a time
     const FaultPlan slow = Fault(FaultMode::Delay, 6, 0, 40);  // every record takes 40 ms
     const struct {
         const char* what;

@@ -45,14 +45,17 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     return text;
 }
 
+bool PipelinedReads = true;
+
 namespace {
 
-// The loop over the records; the sources are restored by the caller however
-// it ends. Other handlers may run inside ProcessEvents, even disconnect, so
-// UnitSocket is read again for every command.
-ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
+// The loop over the records from record `from` on, one request at a time;
+// the sources are restored by the caller however it ends. Other handlers
+// may run inside ProcessEvents, even disconnect, so UnitSocket is read again
+// for every command.
+ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count, std::int32_t from = 0)
 {
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = from; i < count; ++i) {
         const int r = SendNextRecord(UnitSocket, CommandBuffer);
         if (r < 0) {
             hooks.AppendLine(ReadStoppedLine(i, count, r));
@@ -78,10 +81,83 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count)
     return {ReadEnd::CountReached, 0, 0, count > 0 ? count : 0};
 }
 
+// Failures after which the records from the first one not received are
+// read again, on a new connection: the replies were lost with it or came
+// out of order, while the unit answered everything it took.
+bool LostOnTheWay(int result)
+{
+    return result == LinkErrReplyWait || result == LinkErrClosed || result == LinkErrShortReply ||
+           result == LinkErrOutOfOrder || result == LinkErrSendWait || result == LinkErrSend;
+}
+
+// Takes in the replies still in flight, unread: nothing of them may pass for
+// a later command's.
+void DrainPipeline()
+{
+    std::uint8_t unread[CommandBufferSize];
+    for (int left = UnitPipelinedInFlight(UnitSocket); left > 0; --left)
+        (void)TakeNextRecord(UnitSocket, unread);
+}
+
+// The loop over the records with up to `window` requests in flight, growing
+// to MaxRequestsInFlight while replies come. The lines and the outcome are
+// those of ReadLoop.
+ReadOutcome ReadPipelined(ReadHooks& hooks, std::uint32_t start, std::int32_t count)
+{
+    int window = 2;
+    std::int32_t sent = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        while (sent < count && UnitPipelinedInFlight(UnitSocket) < window &&
+               SendNextRecordPipelined(UnitSocket) == 0)
+            ++sent;
+        const int r = TakeNextRecord(UnitSocket, CommandBuffer);
+        if (LostOnTheWay(r)) {
+            DrainPipeline();
+            UnitStopPipelining(UnitSocket);
+            const int pointer = SendSetReadPointer(UnitSocket, CommandBuffer, start - std::uint32_t(i));
+            if (pointer < 0) {
+                hooks.AppendLine(ReadStoppedLine(i, count, pointer));
+                return {ReadEnd::RecordFailed, pointer, 0, i, UnitLastFailureDetail()};
+            }
+            return ReadLoop(hooks, count, i);
+        }
+        if (r < 0) {
+            const std::uint8_t detail = UnitLastFailureDetail();
+            DrainPipeline();
+            hooks.AppendLine(ReadStoppedLine(i, count, r));
+            return {ReadEnd::RecordFailed, r, 0, i, detail};
+        }
+        if (r <= 1) {
+            DrainPipeline();
+            hooks.AppendLine("No more records");
+            return {ReadEnd::NoMoreRecords, r, 0, i};
+        }
+        window = std::min(window + 1, MaxRequestsInFlight);
+        std::uint8_t record[CommandBufferSize];
+        std::memcpy(record, CommandBuffer, std::size_t(r));
+        hooks.ProcessEvents();
+        if (!hooks.StillReading()) {
+            DrainPipeline();  // before the restore, which may not wait for them
+            hooks.AppendLine("Was interrupted");
+            return {ReadEnd::Interrupted, 0, 0, i};
+        }
+        if (LogRecordView(record, r).shown())
+            hooks.AppendLine(FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
+        hooks.RecordRead(i + 1, count);
+    }
+    return {ReadEnd::CountReached, 0, 0, count > 0 ? count : 0};
+}
+
 }  // namespace
 
 ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count)
 {
+    // First, while nothing of the read is under way: a unit that fails the
+    // probe costs a second once, and a new connection.
+    // A read started from inside another's events goes one request at a
+    // time: the replies in flight are the other read's.
+    const bool pipelined = PipelinedReads && count > 1 && UnitPipelinedInFlight(UnitSocket) == 0 &&
+                           UnitTakesPipelinedRequests(UnitSocket);
     int statusResult = 0;
     const auto status = ReadUnitStatus(&statusResult);
     if (!status)
@@ -101,8 +177,8 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
 
     // Records read from wherever the pointer happens to stand would pass for
     // the ones asked for.
-    const int pointerResult =
-        SendSetReadPointer(UnitSocket, CommandBuffer, ClampedStart(start, status->availableRecords));
+    const std::uint32_t first = ClampedStart(start, status->availableRecords);
+    const int pointerResult = SendSetReadPointer(UnitSocket, CommandBuffer, first);
     if (pointerResult < 0) {
         const std::uint8_t pointerDetail = UnitLastFailureDetail();
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
@@ -112,7 +188,7 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
-    ReadOutcome outcome = ReadLoop(hooks, count);
+    ReadOutcome outcome = pipelined ? ReadPipelined(hooks, first, count) : ReadLoop(hooks, count);
     outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
     outcome.restoreFailureDetail = UnitLastFailureDetail();
     return outcome;

@@ -54,8 +54,19 @@ std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result);
 // failed restore of the logging sources after it; empty when nothing did.
 std::string ReadProblemText(const ReadOutcome& outcome);
 
+// Whether reads keep several next-record requests in flight (on by
+// default), on units that prove they answer them in order.
+extern bool PipelinedReads;
+// Most next-record requests in flight; a read starts with two and adds one
+// for each reply that comes.
+constexpr int MaxRequestsInFlight = 32;
+
 // Reads `count` records from position `start` (counted back from the newest)
 // through UnitSocket, appending the header and one line per shown record.
+// Pipelined, a reply missing, cut short or out of order makes the read set
+// the read pointer again on a new connection, to the first record not yet
+// received, and go on one request at a time: no record is lost, repeated
+// or reordered, and the lines are those a read one at a time gives.
 ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count);
 
 // The start position sent to the unit: start, or availableRecords when start
