@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int FaultModes = 10;
+constexpr int FaultModes = 11;
 
 // One running unit per fault mode, started at first use.
 TunnelServer& UnitWith(FaultMode mode)

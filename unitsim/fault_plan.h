@@ -15,6 +15,7 @@ enum class FaultMode {
     Split,      // the reply in splitParts sends, splitPauseMs apart
     Overlong,   // a payload length byte claiming 10 bytes more than are sent
     Garbage,    // 16 random bytes instead of the reply
+    OnePerReceive,  // only the first request of what one receive returned is taken, the rest dropped
 };
 
 struct FaultPlan {

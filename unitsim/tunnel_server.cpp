@@ -291,6 +291,10 @@ bool TunnelServer::HandleReadable(Client& client)
         // for the fifth request comes once, whichever connection brings it.
         client.requestNumber = ++served_;
         Answer(client, ReplyTo(frame.data(), frame.size()));
+        if (faults_.mode == FaultMode::OnePerReceive && faults_.Applies(client.requestNumber)) {
+            client.bytes.clear();  // a unit that reads one request per receive loses the rest
+            break;
+        }
     }
     return client.queuedBytes <= ClientBacklog || Drop(client);
 }
@@ -398,6 +402,7 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
         break;
     }
     case FaultMode::None:
+    case FaultMode::OnePerReceive:
         client.Queue(std::move(reply), now);
         break;
     }

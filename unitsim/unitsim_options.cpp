@@ -46,6 +46,8 @@ Options:
                            overlong   a payload length byte 10 more than the bytes sent
                            garbage    16 random bytes instead of the reply, new
                                       ones every run
+                           one-per-receive  take the first request of each receive
+                                      and drop what else that receive returned
   --fault-first N        first request that gets the fault, counted over all
                          connections (default 1)
   --fault-count N        number of requests that get it (default 0: all from the first on)

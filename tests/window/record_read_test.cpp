@@ -266,4 +266,61 @@ TEST_F(RecordReadTest, SnapshotIsTakenFromTheStatus)
     EXPECT_GE(SnapshotTime, before);
 }
 
+// A pipelined read gives, line for line, what a read one request at a time
+// of a well-behaved unit holding the same records gives, whatever the unit
+// does to the requests in flight, and the unit logs again afterwards.
+TEST_F(RecordReadTest, PipelinedReadsGiveTheLinesOfAReadOneAtATime)
+{
+    // A hundred records, some of kind 0 or 1 (counted, not shown); a read
+    // of 120 from the oldest runs into the end.
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 100; ++i)
+        script.push_back(Record(i % 7 == 0 ? 1 : i % 11 == 0 ? 0 : 2, std::uint8_t(i), std::uint32_t(i * 10),
+                                {std::uint8_t(i)}, {std::uint8_t(255 - i)}));
+    UnitLogSettings settings = Quiet();
+    settings.tickPeriod = 1;
+    auto read = [&](bool pipelined, FaultPlan faults, int* mostInFlight) {
+        ResetLoggerState();
+        PipelinedReads = pipelined;
+        StartUnit(settings, script, faults);
+        Connect();
+        TickPeriod = 1;
+        TestHooks reader;
+        reader.onEvents = [&](int) { *mostInFlight = std::max(*mostInFlight, UnitPipelinedInFlight(UnitSocket)); };
+        const ReadOutcome out = ReadRecords(reader, 100, 120);
+        EXPECT_EQ(out.end, ReadEnd::NoMoreRecords);
+        EXPECT_EQ(out.done, 100);
+        EXPECT_EQ(out.restoreResult, 0);
+        EXPECT_EQ(UnitSources(), 3) << "logging given back";
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+        return reader.lines;
+    };
+    int unused = 0;
+    const std::vector<std::string> oneAtATime = read(false, {}, &unused);
+    ASSERT_EQ(oneAtATime.size(), 1u + 100 - 14 - 8 + 1) << "header, shown records, end";
+
+    // Requests: the probe's two status (1, 2), status (3), logging off (4),
+    // read pointer (5), records from 6 on.
+    FaultPlan split = Fault(FaultMode::Split, 6);
+    split.splitPauseMs = 1;
+    const struct {
+        const char* what;
+        FaultPlan faults;
+        bool pipelines;  // more than one request was in flight at a time
+    } rows[] = {
+        {"in order", {}, true},
+        {"one request per receive", Fault(FaultMode::OnePerReceive), false},
+        {"silent at a request in flight", Fault(FaultMode::Silent, 40, 1), true},
+        {"closing at a request in flight", Fault(FaultMode::Close, 40, 1), true},
+        {"a reply 300 ms late", Fault(FaultMode::Delay, 40, 1, 300), true},
+        {"replies split across segments", split, true},
+    };
+    for (const auto& row : rows) {
+        int mostInFlight = 0;
+        EXPECT_EQ(read(true, row.faults, &mostInFlight), oneAtATime) << row.what;
+        EXPECT_EQ(mostInFlight > 1, row.pipelines) << row.what << ": " << mostInFlight << " in flight at most";
+    }
+}
+
 }  // namespace
