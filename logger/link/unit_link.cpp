@@ -272,7 +272,10 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
             return LinkErrShortReply;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
-        if (ExamineReply(bytes.data(), bytes.size()).shape == ReplyShape::Incomplete)
+        // A unit with Nagle's algorithm on holds what follows until this
+        // side acknowledges: the rest of a reply, or the next replies of a
+        // pipelined read.
+        if (state.inFlight > 1 || ExamineReply(bytes.data(), bytes.size()).shape == ReplyShape::Incomplete)
             AcknowledgeAtOnce(live);
     }
     // Nothing whole came in time. The rest may still come, and must not be

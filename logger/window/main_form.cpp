@@ -272,7 +272,11 @@ void TMainForm::BuildConnectionBar()
     connect(ConnectBtn, &QToolButton::clicked, this, &TMainForm::ConnectBtnClick);
     connect(ConnectBtn, &QToolButton::toggled, this, &TMainForm::UpdateConnectHint);
     connect(IP, &QComboBox::currentTextChanged, this, &TMainForm::UpdateConnectHint);
-    IP->lineEdit()->installEventFilter(this);  // Return connects
+    // Return connects. The keys reach the box itself, which hands them to its
+    // line edit past any filter there; a key sent to the line edit alone
+    // comes to it directly.
+    IP->installEventFilter(this);
+    IP->lineEdit()->installEventFilter(this);
     UpdateConnectHint();
 
     dtFormat = Place(new QCheckBox("DayTime", ConnecBarPanel), "dtFormat", 272, 8, 65, 17);
@@ -752,7 +756,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == IP->lineEdit() && phase_ != LinkPhase::Connecting && readsRunning_ == 0) {
+            const bool inAddress = watched == IP || watched == IP->lineEdit();
+            if (inAddress && phase_ != LinkPhase::Connecting && readsRunning_ == 0) {
                 ConnectBtn->setChecked(true);
                 ConnectBtnClick();
                 return true;

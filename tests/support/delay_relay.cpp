@@ -135,10 +135,15 @@ void DelayRelay::Run()
                     continue;
                 std::uint8_t chunk[16384];
                 const ssize_t n = recv(d->from, chunk, sizeof chunk, 0);
-                if (n <= 0)
+                if (n <= 0) {
                     d->ended = true;
-                else
+                } else {
                     d->held.emplace_back(came, std::vector<std::uint8_t>(chunk, chunk + n));
+                    // Acknowledged at once, as the far end would: the relay
+                    // adds no delay of its own.
+                    const int on = 1;
+                    setsockopt(d->from, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+                }
             }
     }
     for (const Pair& p : pairs) {

@@ -38,6 +38,7 @@
 #include "logger/window/spin_edit.h"
 #include "logger/window/logic/window_state.h"
 #include "tests/support/cut_texts.h"
+#include "tests/support/delay_relay.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
@@ -403,8 +404,9 @@ TEST_F(MainFormTest, KeysTipsAndTheReadOnlyView)
 {
     const std::string longName(200, 'N');
     TunnelServer& unit = StartUnit("127.0.30.24", Quiet(), TenRecords(), {}, longName);
-    auto* address = Find<QComboBox>("IP")->lineEdit();
-    QTest::mouseClick(address, Qt::LeftButton);
+    // Keys go where the keyboard sends them: to the widget with the focus.
+    QTest::mouseClick(Find<QComboBox>("IP")->lineEdit(), Qt::LeftButton);
+    QWidget* address = QApplication::focusWidget();
     QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(address, "127.0.30.24");
     EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Connect to 127.0.30.24");
@@ -415,8 +417,8 @@ TEST_F(MainFormTest, KeysTipsAndTheReadOnlyView)
     EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
     EXPECT_EQ(status->toolTip(), form->StatusText()) << "the whole text as its tip";
 
-    auto* count = Find<SpinEdit>("nRec");
-    count->setFocus();
+    Find<SpinEdit>("nRec")->setFocus();
+    QWidget* count = QApplication::focusWidget();
     QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(count, "3");
     Find<SpinEdit>("dtFrom")->SetValue(3);
@@ -505,6 +507,41 @@ TEST_F(MainFormTest, ASecondReadInsideTheFirstInterruptsIt)
     EXPECT_EQ(Sources(unit), 3);
     const std::vector<int> sent = SourcesSent(unit);
     EXPECT_EQ(sent, (std::vector<int>{0, 0, 0, 3})) << "the inner read saw logging off and restored that";
+}
+
+// Through a link with a 20 ms round trip the window's read keeps several
+// requests in flight, its refreshes going between them, and shows what a
+// read one request at a time shows.
+TEST_F(MainFormTest, AReadOverASlowLinkIsPipelined)
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 400; ++i)
+        script.push_back(Record(i % 9 == 0 ? 1 : 2, std::uint8_t(i), std::uint32_t(i * 10), {std::uint8_t(i)}));
+    TunnelServer& unit = StartUnit("127.0.31.1", Quiet(), script);
+    DelayRelay relay("127.0.31.2", DefaultUnitPort, "127.0.31.1", DefaultUnitPort, 10);
+    auto readAll = [&] {
+        Find<SpinEdit>("dtFrom")->SetValue(400);
+        Find<SpinEdit>("nRec")->SetValue(400);
+        Click("rdRecBtn");
+        return form->LogLines();
+    };
+    PipelinedReads = false;
+    ConnectTo("127.0.31.1");
+    const QStringList oneAtATime = readAll();
+    ASSERT_EQ(oneAtATime.size(), 1 + 400 - 44) << "the header and the records shown";
+
+    PipelinedReads = true;
+    ConnectTo("127.0.31.2");
+    ASSERT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+    int mostInFlight = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        mostInFlight = std::max(mostInFlight, UnitPipelinedInFlight(UnitSocket));
+    });
+    sample.start(5);
+    EXPECT_EQ(readAll(), oneAtATime);
+    EXPECT_GT(mostInFlight, 1);
+    EXPECT_EQ(Sources(unit), 3);
 }
 
 TEST_F(MainFormTest, LiveMonitorAddsALinePerChange)
