@@ -1,10 +1,12 @@
 // The logger's own callers against a scripted unit on loopback: connecting
 // (identify and status), a status refresh with the live monitor, a run of
-// records read, and a time search, each through the real link. The unit
-// answers each request as the input says: a well-formed reply around given
-// payload bytes, raw bytes, an exception, nothing at all (the link's wait
-// runs out; the fuzz build shortens it), a close or a reset, after which the
-// link connects again.
+// records read (pipelined when the unit passes the probe, with status
+// refreshes between records if the input says so), and a time search, each
+// through the real link. The unit answers each request as the input says: a
+// well-formed reply around given payload bytes (echoing the request's
+// transaction identifier, or another one), raw bytes, an exception, nothing
+// at all (the link's wait runs out; the fuzz build shortens it), a close or a
+// reset, after which the link connects again.
 //
 // Input: byte 0 picks the caller, bytes 1-4 its parameters, then answers of
 // [kind][length][length bytes] until the input ends; a request with no
@@ -40,7 +42,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Kind { Reply, Raw, Exception, Silent, Close, Reset };
+enum class Kind { Reply, Raw, Exception, Silent, Close, Reset, WrongId };
+constexpr int Kinds = 7;
 
 struct Answer {
     Kind kind = Kind::Silent;
@@ -125,7 +128,7 @@ private:
                 const Bytes request(stream.begin(), stream.begin() + long(length));
                 stream.erase(stream.begin(), stream.begin() + long(length));
                 Note(request);
-                if (!AnswerNext(connection)) {
+                if (!AnswerNext(connection, std::uint8_t(request[0]), request[1])) {
                     connection = -1;
                     break;
                 }
@@ -142,7 +145,7 @@ private:
     }
 
     // False when the answer ended the connection.
-    bool AnswerNext(int connection)
+    bool AnswerNext(int connection, std::uint8_t idHigh, std::uint8_t idLow)
     {
         if (next_ >= script_.size()) {
             close(connection);  // a script that ran out ends at once, not after the wait
@@ -150,8 +153,11 @@ private:
         }
         const Answer& a = script_[next_++];
         switch (a.kind) {
-        case Kind::Reply: {
-            Bytes reply{0, 0, 0, 0, 0, std::uint8_t(5 + a.bytes.size()), LogUnitId, 0x17,
+        case Kind::Reply:
+        case Kind::WrongId: {
+            if (a.kind == Kind::WrongId)
+                ++idLow;
+            Bytes reply{idHigh, idLow, 0, 0, 0, std::uint8_t(5 + a.bytes.size()), LogUnitId, 0x17,
                         std::uint8_t(a.bytes.size() + 2), LogQueryCommand, std::uint8_t(a.bytes.size())};
             reply.insert(reply.end(), a.bytes.begin(), a.bytes.end());
             if (!a.bytes.empty())
@@ -164,7 +170,8 @@ private:
             SendAll(connection, a.bytes);
             return true;
         case Kind::Exception:
-            SendAll(connection, {0, 0, 0, 0, 0, 3, LogUnitId, 0x97, a.bytes.empty() ? std::uint8_t(4) : a.bytes[0]});
+            SendAll(connection,
+                    {idHigh, idLow, 0, 0, 0, 3, LogUnitId, 0x97, a.bytes.empty() ? std::uint8_t(4) : a.bytes[0]});
             return true;
         case Kind::Silent:
             return true;
@@ -190,9 +197,19 @@ private:
 
 class CountingHooks : public ReadHooks {
 public:
-    explicit CountingHooks(int stopAfter, bool withDate) : stopAfter_(stopAfter), withDate_(withDate) {}
+    CountingHooks(int stopAfter, bool withDate, int refreshEvery)
+        : stopAfter_(stopAfter), withDate_(withDate), refreshEvery_(refreshEvery)
+    {
+    }
     void AppendLine(const std::string&) override { ++lines; }
-    void ProcessEvents() override { ++turns_; }
+    // As the window's timer does between records: a status refresh, which
+    // takes any replies in flight in first.
+    void ProcessEvents() override
+    {
+        ++turns_;
+        if (refreshEvery_ > 0 && turns_ % refreshEvery_ == 0)
+            (void)ReadUnitStatus();
+    }
     bool StillReading() override { return stopAfter_ == 0 || turns_ < stopAfter_; }
     bool WithDate() override { return withDate_; }
     int lines = 0;
@@ -200,6 +217,7 @@ public:
 private:
     int stopAfter_;
     bool withDate_;
+    int refreshEvery_;
     int turns_ = 0;
 };
 
@@ -228,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Answer> script;
     for (std::size_t at = 5; at + 2 <= size && script.size() < 64;) {
         Answer a;
-        a.kind = Kind(data[at] % 6);
+        a.kind = Kind(data[at] % Kinds);
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         a.bytes.assign(data + at + 2, data + at + 2 + length);
         script.push_back(std::move(a));
@@ -250,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)PollLastCommands(p1 & 2, [](const std::string&) {});
                 break;
             case 1: {  // a read of up to 32 records
-                CountingHooks hooks(p3 % 8, p4 & 1);
+                CountingHooks hooks(p3 % 8, p4 & 1, (p4 >> 1) % 4);
                 const std::int32_t count = p2 % 33;
                 const ReadOutcome outcome = ReadRecords(hooks, std::int8_t(p1), count);
                 (void)ReadProblemText(outcome);

@@ -244,8 +244,14 @@ bool TunnelServer::Flush(Client& client)
             client.fd = -1;
             return false;
         }
-        if (front.then == Outgoing::Then::Close)
+        if (front.then == Outgoing::Then::Close) {
+            // Requests that came and will not be answered are taken off
+            // first: a close with unread bytes would be a reset.
+            std::uint8_t unread[1024];
+            for (int reads = 0; reads < 64 && ReceiveFromSocket(client.fd, unread, sizeof unread, false) > 0; ++reads) {
+            }
             return false;
+        }
         while (client.sentOfFront < front.bytes.size()) {
             const long n = SendOnSocket(client.fd, front.bytes.data() + client.sentOfFront,
                                         front.bytes.size() - client.sentOfFront);

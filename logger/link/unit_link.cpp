@@ -13,13 +13,6 @@
 
 namespace {
 
-// What the link remembers of a connection between commands. The frames carry
-// no usable transaction identifier and the unit answers in order, so a reply
-// that comes after its command gave up would pass for the next command's,
-// however late it comes. So a command that gives up ends the connection
-// there and then, and the next command first opens a new one to the same
-// unit under the same socket number: a late reply dies with the old
-// connection.
 // A pipelined reply taken in before its turn, by a command sent between.
 struct HeldReply {
     int result = 0;
@@ -29,6 +22,14 @@ struct HeldReply {
 
 enum class Pipelining { Unknown, Yes, No };
 
+// What the link remembers of a connection between commands. A command's
+// frame carries transaction identifier 0, which units need not echo, and
+// the unit answers in order, so a reply that comes after its command gave up
+// would pass for the next command's, however late it comes. So a command
+// that gives up ends the connection there and then, and the next command
+// first opens a new one to the same unit under the same socket number: a
+// late reply dies with the old connection. Pipelined requests are numbered,
+// on units that proved they echo the numbers.
 struct LinkState {
     sockaddr_in peer{};
     int live = -1;           // the socket the connection runs on now
@@ -40,11 +41,22 @@ struct LinkState {
     std::deque<HeldReply> held;
     int lost = 0;
     int lostResult = 0;
+    std::uint8_t lostDetail = 0;
+    bool sequenceBroken = false;  // the connection of the requests in flight ended
     std::uint16_t nextId = 1;      // for the next pipelined request
     std::uint16_t expectedId = 1;  // in the next pipelined reply
     Pipelining pipelining = Pipelining::Unknown;
 
     bool InSequence() const { return inFlight > 0 || !held.empty() || lost > 0; }
+    // The requests in flight fail with `result`: their connection has ended.
+    void LoseInFlight(int result)
+    {
+        lost += inFlight;
+        lostResult = result;
+        lostDetail = UnitLastFailureDetail();
+        inFlight = 0;
+        sequenceBroken = true;
+    }
 };
 
 std::map<int, LinkState> states;
@@ -230,7 +242,20 @@ int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length)
 // payload into `buffer` and its transaction identifier into `id`. One
 // receive may hold part of a reply, or more than one: the extent of each
 // is told by its payload length byte, and what follows stays for the next.
-int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline, std::uint16_t* id)
+// Whether a whole reply's header agrees with its extent, as it must for a
+// reply in a pipelined sequence, where the next reply follows right behind
+// it: protocol identifier 0, the MBAP length and (for a payload) the byte
+// count matching the payload length byte. A reply cut short or claiming
+// more than it holds would otherwise take bytes of the next one.
+bool HeaderAgrees(const std::uint8_t* bytes, const ReplyFrame& frame)
+{
+    if (GetBe16(bytes + 2) != 0 || GetBe16(bytes + 4) != frame.frameLength - 6)
+        return false;
+    return frame.shape != ReplyShape::Payload || bytes[8] == std::uint8_t(frame.payloadLength + 2);
+}
+
+int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline, std::uint16_t* id,
+              bool strict = false)
 {
     const int live = state.live;
     std::vector<std::uint8_t>& bytes = state.received;
@@ -243,6 +268,10 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
             return UnitFailedWithDetail(LinkErrNotAReply, seen.functionCode);
         }
         if (seen.shape != ReplyShape::Incomplete) {
+            if (strict && !HeaderAgrees(bytes.data(), seen)) {
+                GiveUp(live, state);
+                return LinkErrShortReply;
+            }
             *id = GetBe16(bytes.data());
             if (seen.shape == ReplyShape::Payload)
                 std::memcpy(buffer, bytes.data() + ReplyPayloadOffset, seen.payloadLength);
@@ -290,18 +319,15 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
 int TakeInFlight(LinkState& state, std::uint8_t* buffer)
 {
     std::uint16_t id = 0;
-    int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
+    int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id, true);
     if (!state.reconnect && id != state.expectedId) {
         GiveUp(state.live, state);
         r = LinkErrOutOfOrder;
     }
     --state.inFlight;
     ++state.expectedId;
-    if (state.reconnect) {
-        state.lost += state.inFlight;
-        state.lostResult = r;
-        state.inFlight = 0;
-    }
+    if (state.reconnect)
+        state.LoseInFlight(r);
     return r;
 }
 
@@ -354,7 +380,7 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
         state.live = socket;
     if (state.pipelining != Pipelining::Unknown || state.InSequence())
         return state.pipelining == Pipelining::Yes;
-    state.pipelining = Pipelining::No;
+    // A connection that could not be used leaves the question open.
     if (ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs)) < 0)
         return false;
     std::uint8_t frames[2 * RequestFrameSize];
@@ -364,6 +390,7 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
         size += std::size_t(BuildRequestFrame(unitId, command, length, payload, frames + size, state.nextId++));
     if (SendFrame(state, frames, size) < 0)
         return false;
+    state.pipelining = Pipelining::No;
     state.inFlight = 2;
     for (int i = 0; i < 2; ++i) {
         std::uint8_t reply[CallerBufferSize];
@@ -372,6 +399,7 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
                 GiveUp(state.live, state);  // the other reply may still come
             state.inFlight = 0;
             state.lost = 0;
+            state.sequenceBroken = false;
             return false;
         }
     }
@@ -395,21 +423,20 @@ int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int
         if (ready < 0)
             return ready;
         state.expectedId = state.nextId;
-    } else if (state.reconnect) {
-        return LinkErrClosed;  // the sequence's connection has ended
+        state.sequenceBroken = false;
+    } else if (state.reconnect || state.sequenceBroken) {
+        // The sequence's connection has ended; a new one would only move the
+        // unit's read pointer for replies that can no longer be placed.
+        return LinkErrClosed;
     } else if (WaitFor(state.live, POLLOUT, sendDeadline) <= 0) {
         GiveUp(state.live, state);
-        state.lost += state.inFlight;
-        state.lostResult = LinkErrSendWait;
-        state.inFlight = 0;
+        state.LoseInFlight(LinkErrSendWait);
         return LinkErrSendWait;
     }
     std::uint8_t frame[RequestFrameSize];
     const int frameLength = BuildRequestFrame(unitId, command, length, payload, frame, state.nextId);
     if (const int sent = SendFrame(state, frame, std::size_t(frameLength)); sent < 0) {
-        state.lost += state.inFlight;
-        state.lostResult = sent;
-        state.inFlight = 0;
+        state.LoseInFlight(sent);
         return sent;
     }
     ++state.nextId;
@@ -433,7 +460,7 @@ int UnitTakePipelined(int socket, std::uint8_t* buffer)
     }
     if (state.lost > 0) {
         --state.lost;
-        return state.lostResult;
+        return UnitFailedWithDetail(state.lostResult, state.lostDetail);
     }
     if (state.inFlight == 0)
         return LinkErrReplyWait;  // nothing asked for

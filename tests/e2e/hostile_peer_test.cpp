@@ -163,22 +163,24 @@ ProcessResult Cli(int port, std::vector<std::string> args)
     return RunProgram(argv);
 }
 
-// tessard-cli sends, for `--no-pipeline last 5`: identify and status on connecting (replies
-// 1 and 2), status (3), logging off (4), the read pointer (5), five next
-// records (6 to 10), logging back on (11).
-constexpr int FirstRecordReply = 6;
+// tessard-cli sends, for `--no-pipeline last 5`: identify and status on
+// connecting (replies 1 and 2), status (3), logging off (4), the read
+// pointer (5), five next records (6 to 10), logging back on (11). Pipelined,
+// the probe's two status requests come before the read's status: the first
+// record's reply is the eighth.
 
 TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
 {
     const std::string script =
         WriteScript("hostile_peer_script.csv", "2,1,1,1000,1 2,3\n2,2,1,1100,,\n2,3,1,1200,4,\n2,4,1,1300,,5 6 7\n"
                                                "2,5,1,1400,8,9\n");
+    int first = 0;  // the number of the first record's reply
     const struct {
         const char* what;
         Deliver deliver;
         int exitCode;
-        std::size_t linesKept;   // of the header and the five records
-        const char* stopReason;  // the line that ends a read cut short
+        std::size_t linesKept;   // of the header and the five records, one request at a time
+        const char* stopReason;  // the line that ends a read cut short there; pipelined, the read takes up again
     } rows[] = {
         {"as the unit sent them", [](int c, const Bytes& r, int) { SendAll(c, r); return true; }, 0, 6, nullptr},
         {"junk before the first reply",
@@ -198,9 +200,9 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
          },
          0, 6, nullptr},
         {"a 64 KiB burst behind replies",
-         [](int c, const Bytes& r, int n) {
+         [&](int c, const Bytes& r, int n) {
              Bytes burst = r;
-             if (n == 4 || n == 7) {
+             if (n == first - 2 || n == first + 1) {  // behind logging off and the second record
                  const Bytes junk = Junk();
                  burst.insert(burst.end(), junk.begin(), junk.end());
              }
@@ -218,8 +220,8 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
          },
          0, 6, nullptr},
         {"a reset in the middle of a record",
-         [](int c, const Bytes& r, int n) {
-             if (n != FirstRecordReply + 2) {
+         [&](int c, const Bytes& r, int n) {
+             if (n != first + 2) {
                  SendAll(c, r);
                  return true;
              }
@@ -230,9 +232,9 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
          },
          1, 3, "Read stopped after 2 of 5 records: the connection was reset or the reply was cut short"},
         {"another function code in a record's reply",
-         [](int c, const Bytes& r, int n) {
+         [&](int c, const Bytes& r, int n) {
              Bytes changed = r;
-             if (n == FirstRecordReply + 1)
+             if (n == first + 1)
                  changed[7] = 0x03;
              SendAll(c, changed);
              return true;
@@ -249,7 +251,10 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
          },
          0, 6, nullptr},
     };
+    for (const bool pipelined : {false, true})
     for (const auto& row : rows) {
+        first = pipelined ? 8 : 6;
+        const std::string what = std::string(row.what) + (pipelined ? ", pipelined" : ", one at a time");
         UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script});
         const ProcessResult direct = Cli(unit.Port(), {"last", "5"});
         ASSERT_EQ(direct.exitCode, 0) << direct.err;
@@ -257,21 +262,26 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         ASSERT_EQ(records.size(), 6u) << direct.out;
 
         HostileRelay relay(unit.Port(), row.deliver);
-        const ProcessResult hostile = Cli(relay.Port(), {"--no-pipeline", "last", "5"});
-        EXPECT_EQ(hostile.exitCode, row.exitCode) << row.what << "\n" << hostile.err;
+        const ProcessResult hostile =
+            Cli(relay.Port(), pipelined ? std::vector<std::string>{"last", "5"}
+                                        : std::vector<std::string>{"--no-pipeline", "last", "5"});
+        // What was read before a failure, then why it stopped; a pipelined
+        // read reads the rest again on a new connection.
+        const bool takenUp = pipelined && row.stopReason;
+        const int exitCode = takenUp ? 0 : row.exitCode;
+        EXPECT_EQ(hostile.exitCode, exitCode) << what << "\n" << hostile.err;
         const std::vector<std::string> lines = SplitLines(hostile.out);
-        // What was read before a failure, then why it stopped.
-        std::vector<std::string> expected(records.begin(), records.begin() + long(row.linesKept));
-        if (row.stopReason)
+        std::vector<std::string> expected(records.begin(), records.begin() + long(takenUp ? 6 : row.linesKept));
+        if (row.stopReason && !takenUp)
             expected.push_back(row.stopReason);
-        if (row.exitCode != 0) {
-            EXPECT_NE(hostile.err, "") << row.what << ": a failure says why";
+        if (exitCode != 0) {
+            EXPECT_NE(hostile.err, "") << what << ": a failure says why";
         }
-        EXPECT_EQ(lines, expected) << row.what << "\n" << hostile.err;
+        EXPECT_EQ(lines, expected) << what << "\n" << hostile.err;
 
         const ProcessResult status = Cli(unit.Port(), {"status"});
         EXPECT_NE(status.out.find("Log serial: 1\nLog TCP: 1\n"), std::string::npos)
-            << row.what << ": the logging given back\n" << status.out;
+            << what << ": the logging given back\n" << status.out;
     }
 }
 

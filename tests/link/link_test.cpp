@@ -465,4 +465,39 @@ TEST_F(LinkTest, RepliesThatDoNotFitTheirCommandFail)
     }
 }
 
+// Pipelining is used only with a unit that echoes the numbers of two status
+// requests sent back to back, in order.
+TEST_F(LinkTest, TheProbeTrustsOnlyUnitsThatEchoTheRequestNumbers)
+{
+    const struct {
+        const char* what;
+        std::vector<int> ids;  // the identifiers the unit answers with; -1: the request's own
+        bool pipelines;
+    } rows[] = {
+        {"echoed", {-1, -1}, true},
+        {"always 0, as some gateways do", {0, 0}, false},
+        {"the first one twice", {1, 1}, false},
+        {"swapped", {2, 1}, false},
+    };
+    for (const auto& row : rows) {
+        RawPeer peer([&](int fd, int connection) {
+            if (connection > 1 || !RawPeer::TakeRequest(fd, 2 * StatusRequestSize))
+                return;
+            for (std::size_t i = 0; i < row.ids.size(); ++i) {
+                const std::uint16_t id = row.ids[i] < 0 ? std::uint16_t(1 + i) : std::uint16_t(row.ids[i]);
+                std::uint8_t reply[11 + StatusBlockLength] = {std::uint8_t(id >> 8), std::uint8_t(id), 0, 0, 0,
+                                                               5 + StatusBlockLength, LogUnitId, 23,
+                                                               StatusBlockLength + 2, LogQueryCommand,
+                                                               StatusBlockLength};
+                SendOnSocket(fd, reply, sizeof reply);
+            }
+            RawPeer::TakeRequest(fd, 1);  // until the link closes
+        });
+        UnitSocket = UnitConnect("127.0.0.1", peer.Port());
+        EXPECT_EQ(UnitTakesPipelinedRequests(UnitSocket), row.pipelines) << row.what;
+        EXPECT_EQ(UnitTakesPipelinedRequests(UnitSocket), row.pipelines) << row.what << ": asked once a link";
+        UnitDisconnect(UnitSocket);
+    }
+}
+
 }  // namespace

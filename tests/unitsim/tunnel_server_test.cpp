@@ -90,6 +90,8 @@ TEST_F(TunnelServerTest, AHalfClosedClientGetsItsReplies)
     ShutdownSocket(s, ShutdownSide::Send);
     std::vector<std::uint8_t> bytes;
     for (int reads = 0; reads < 100; ++reads) {
+        SocketWait readable{s, POLLIN, 0};
+        ASSERT_EQ(WaitOnSockets(&readable, 1, 5000), 1) << "the unit neither answered nor closed";
         std::uint8_t chunk[256];
         const long n = ReceiveFromSocket(s, chunk, sizeof chunk, true);
         if (n <= 0)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "logger/window/logic/record_read.h"
+#include "logger/window/logic/status_panel.h"
 #include "common/zone_time.h"
 #include "tests/support/unit_fixture.h"
 
@@ -135,7 +136,8 @@ TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)
     // A status refresh between records overwrites CommandBuffer.
     hooks.onEvents = [&](int) { ASSERT_EQ(SendStatus(UnitSocket, CommandBuffer), StatusBlockLength); };
     ReadRecords(hooks, 3, 3);
-    EXPECT_EQ(hooks.lines.back(), "10,1,1000,1,0,10");
+    EXPECT_EQ(hooks.lines, (std::vector<std::string>{"Cmd,adr,Time(ms),n-Write,n-Read", "8,1,800,1,0,8",
+                                                     "9,1,900,1,0,9", "10,1,1000,1,0,10"}));
 }
 
 // A read cut short by the unit ends its lines with one that says so, keeps
@@ -315,12 +317,38 @@ TEST_F(RecordReadTest, PipelinedReadsGiveTheLinesOfAReadOneAtATime)
         {"closing at a request in flight", Fault(FaultMode::Close, 40, 1), true},
         {"a reply 300 ms late", Fault(FaultMode::Delay, 40, 1, 300), true},
         {"replies split across segments", split, true},
+        {"a reply cut short in flight", Fault(FaultMode::Short, 40, 1), true},
+        {"a reply claiming more than it holds in flight", Fault(FaultMode::Overlong, 40, 1), true},
+        {"junk for a reply in flight", Fault(FaultMode::Garbage, 40, 1), true},
     };
     for (const auto& row : rows) {
         int mostInFlight = 0;
         EXPECT_EQ(read(true, row.faults, &mostInFlight), oneAtATime) << row.what;
         EXPECT_EQ(mostInFlight > 1, row.pipelines) << row.what << ": " << mostInFlight << " in flight at most";
     }
+
+    // A status refresh between records takes the replies in flight in first;
+    // one of them lost on the way makes the read go on one at a time.
+    int refreshes = 0;
+    auto refresh = [&](int round) {
+        if (round % 5 == 0)
+            refreshes += ReadUnitStatus() ? 1 : 0;
+    };
+    for (const FaultPlan& faults : {FaultPlan{}, Fault(FaultMode::Silent, 40, 1)}) {
+        ResetLoggerState();
+        StartUnit(settings, script, faults);
+        Connect();
+        TickPeriod = 1;
+        TestHooks reader;
+        reader.onEvents = refresh;
+        const ReadOutcome out = ReadRecords(reader, 100, 120);
+        EXPECT_EQ(reader.lines, oneAtATime) << "with a fault: " << (faults.mode != FaultMode::None);
+        EXPECT_EQ(out.restoreResult, 0);
+        EXPECT_EQ(UnitSources(), 3);
+        UnitDisconnect(UnitSocket);
+        unit->Stop();
+    }
+    EXPECT_GT(refreshes, 30) << "the refreshes went between the records";
 }
 
 }  // namespace

@@ -82,12 +82,14 @@ ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count, std::int32_t from = 0
 }
 
 // Failures after which the records from the first one not received are
-// read again, on a new connection: the replies were lost with it or came
-// out of order, while the unit answered everything it took.
+// read again, on a new connection: the replies were lost with it, came out
+// of order, or cannot be told apart on the stream any more (a reply cut
+// short or overlong, bytes that are no reply).
 bool LostOnTheWay(int result)
 {
     return result == LinkErrReplyWait || result == LinkErrClosed || result == LinkErrShortReply ||
-           result == LinkErrOutOfOrder || result == LinkErrSendWait || result == LinkErrSend;
+           result == LinkErrOutOfOrder || result == LinkErrSendWait || result == LinkErrSend ||
+           result == LinkErrNotAReply;
 }
 
 // Takes in the replies still in flight, unread: nothing of them may pass for

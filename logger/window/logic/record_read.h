@@ -1,6 +1,7 @@
 #pragma once
 // Reading a run of records from the unit: status, logging off, read pointer,
-// records one by one, logging restored. The caller supplies the view and the
+// the records (several requests in flight where the unit takes them, else
+// one by one), logging restored. The caller supplies the view and the
 // way to let other handlers run between records.
 
 #include <cstdint>
@@ -40,8 +41,8 @@ struct ReadOutcome {
     int result = 0;         // the failing command's result code, where one failed
     int restoreResult = 0;  // the restore of the sources; negative: the unit may be left not logging
     std::int32_t done = 0;  // records read, shown or not, toward the count
-    // The exception codes of the failing command and of the restore, taken
-    // when they failed (later commands may meet other exceptions).
+    // The failure details (UnitLastFailureDetail) of the failing command and
+    // of the restore, taken when they failed (later commands may fail otherwise).
     std::uint8_t failureDetail = 0;
     std::uint8_t restoreFailureDetail = 0;
 };

@@ -43,7 +43,7 @@ constexpr const char* DisconnectedText = "Disconnected";
 struct TickOutcome {
     std::optional<StatusPanel> panel;  // the status refresh, when it came
     int statusResult = 0;
-    std::uint8_t statusDetail = 0;  // its exception code, taken before the polls
+    std::uint8_t statusDetail = 0;  // its failure detail, taken before the polls
     int pollsAnswered = 0;             // live-monitor polls the unit answered
 };
 
