@@ -197,12 +197,15 @@ void TunnelServer::Serve()
         for (std::size_t i = 2; i < fds.size(); ++i) {
             Client& client = clients[i - 2];
             const short ready = fds[i].revents;
-            if (ready & POLLIN) {
-                if (!HandleReadable(client))
-                    CloseSocket(std::exchange(client.fd, -1));
-            } else if (ready & (POLLHUP | POLLERR | POLLNVAL)) {
+            // Windows reports the client's end of sending as POLLHUP, with
+            // no POLLIN: it is read as the end there too, and what is queued
+            // still goes out while the client takes it.
+            const bool broken = (ready & (POLLERR | POLLNVAL)) ||
+                                (client.ending && (ready & POLLHUP) && !(ready & POLLOUT));
+            if (broken)
                 CloseSocket(std::exchange(client.fd, -1));
-            }
+            else if ((ready & (POLLIN | POLLHUP)) && !client.ending && !HandleReadable(client))
+                CloseSocket(std::exchange(client.fd, -1));
         }
     }
     for (const Client& c : clients)
