@@ -158,6 +158,22 @@ TEST(Project, InstalledLayout)
     }
 }
 
+// The windows answer --help and --version without a display, and open nothing.
+TEST(Project, WindowsAnswerHelpAndVersionWithoutADisplay)
+{
+    for (const char* gui : {"tessard", "cavrel"}) {
+        for (const char* asked : {"--help", "--version"}) {
+            const ProcessResult r = RunProgram({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                                "QT_QPA_PLATFORM", ProgramPath(gui), asked});
+            EXPECT_EQ(r.exitCode, 0) << gui << " " << asked << "\n" << r.err;
+            const std::string expected = std::string(asked) == "--help" ? "Usage: " + std::string(gui) + " "
+                                                                         : std::string(gui) + " ";
+            EXPECT_EQ(r.out.rfind(expected, 0), 0u) << gui << " " << asked << ": " << r.out;
+            EXPECT_EQ(r.err, "") << gui << " " << asked;
+        }
+    }
+}
+
 class LeavesNoFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
