@@ -57,8 +57,11 @@ PrivateLan::PrivateLan(int lans) : lans_(lans)
 PrivateLan::~PrivateLan()
 {
     units_.clear();  // ends each unitsim; its namespace and veth go with it
-    for (int lan = 0; lan < lans_; ++lan)
-        std::system(("ip link del " + BridgeName(lan) + " >/dev/null 2>&1").c_str());
+    for (int lan = 0; lan < lans_; ++lan) {
+        // A bridge already gone is as good as one deleted.
+        const int deleted = std::system(("ip link del " + BridgeName(lan) + " >/dev/null 2>&1").c_str());
+        (void)deleted;
+    }
 }
 
 std::string PrivateLan::BridgeName(int lan)
