@@ -7,6 +7,11 @@
 // Whether `stream` is a terminal (a console window on Windows).
 bool IsTerminal(std::FILE* stream);
 
+// Whether the terminal `stream` writes to acts on escape sequences (erase
+// to the end of the line). A Windows console is asked to (virtual terminal
+// processing); one that cannot, an older console, shows them as text.
+bool TerminalTakesEscapes(std::FILE* stream);
+
 // A unit's 8-bit (Latin-1) text as standard output shows it: as UTF-8 where
 // the user's locale (a console's code page on Windows) is UTF-8, else as it is.
 std::string TextForOutput(const std::string& latin1);

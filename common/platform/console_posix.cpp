@@ -12,6 +12,11 @@ bool IsTerminal(std::FILE* stream)
     return isatty(fileno(stream)) == 1;
 }
 
+bool TerminalTakesEscapes(std::FILE* stream)
+{
+    return IsTerminal(stream);
+}
+
 std::string TextForOutput(const std::string& latin1)
 {
     const std::string codeset = nl_langinfo(CODESET);

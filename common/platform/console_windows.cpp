@@ -37,6 +37,16 @@ bool IsTerminal(std::FILE* stream)
     return _isatty(_fileno(stream)) != 0;
 }
 
+bool TerminalTakesEscapes(std::FILE* stream)
+{
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
+        return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
 std::string TextForOutput(const std::string& latin1)
 {
     return IsTerminal(stdout) && GetConsoleOutputCP() == CP_UTF8 ? Utf8FromLatin1(latin1) : latin1;

@@ -87,7 +87,8 @@ public:
     // The progress shows when standard error is a terminal and standard
     // output is not (there the lines themselves show how far the read is).
     explicit CliReadHooks(bool withDate)
-        : withDate_(withDate), progress_(stderr, IsTerminal(stderr) && !IsTerminal(stdout))
+        : withDate_(withDate),
+          progress_(stderr, IsTerminal(stderr) && !IsTerminal(stdout), TerminalTakesEscapes(stderr))
     {
     }
     ~CliReadHooks() override { progress_.Clear(); }

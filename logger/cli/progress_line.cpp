@@ -29,9 +29,14 @@ void ProgressLine::Update(std::int64_t done, std::int64_t count, std::int64_t el
     if (!enabled_ || elapsedMs < FirstDrawMs || (drawn_ && elapsedMs - lastDrawMs_ < RedrawMs))
         return;
     // Back to the line's start, the new text, the rest of the line erased.
-    std::fprintf(terminal_, "\r%s\033[K", ProgressText(done, count, double(elapsedMs) / 1000).c_str());
+    const std::string text = ProgressText(done, count, double(elapsedMs) / 1000);
+    if (escapes_)
+        std::fprintf(terminal_, "\r%s\033[K", text.c_str());
+    else
+        std::fprintf(terminal_, "\r%s%s", text.c_str(), std::string(drawnWidth_ > text.size() ? drawnWidth_ - text.size() : 0, ' ').c_str());
     std::fflush(terminal_);
     drawn_ = true;
+    drawnWidth_ = std::max(drawnWidth_, text.size());
     lastDrawMs_ = elapsedMs;
 }
 
@@ -39,7 +44,11 @@ void ProgressLine::Clear()
 {
     if (!drawn_)
         return;
-    std::fputs("\r\033[K", terminal_);
+    if (escapes_)
+        std::fputs("\r\033[K", terminal_);
+    else
+        std::fprintf(terminal_, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
     std::fflush(terminal_);
     drawn_ = false;
+    drawnWidth_ = 0;
 }

@@ -13,7 +13,12 @@ std::string ProgressText(std::int64_t done, std::int64_t count, double seconds);
 class ProgressLine {
 public:
     // Draws on `terminal`; with `enabled` false it never writes anything.
-    ProgressLine(std::FILE* terminal, bool enabled) : terminal_(terminal), enabled_(enabled) {}
+    // Without `escapes` an old line is blanked with spaces instead of an
+    // escape sequence, for a console that would show the sequence as text.
+    ProgressLine(std::FILE* terminal, bool enabled, bool escapes = true)
+        : terminal_(terminal), enabled_(enabled), escapes_(escapes)
+    {
+    }
 
     // `elapsedMs` since the read began.
     void Update(std::int64_t done, std::int64_t count, std::int64_t elapsedMs);
@@ -26,6 +31,8 @@ public:
 private:
     std::FILE* terminal_;
     bool enabled_;
+    bool escapes_;
     bool drawn_ = false;
+    std::size_t drawnWidth_ = 0;  // of the text drawn last
     std::int64_t lastDrawMs_ = 0;
 };
