@@ -70,7 +70,7 @@ Discovery (UDP): answers searches and applies set requests for its own MAC.
                          offset 153, inside a record longer than 148 bytes
   --tail-length N        bytes after the known fields (default 30: Length 148);
                          a reply, description included, must fit in 1024 bytes
-  --baud N, --boot-delay N, --boot-to-app 0|1, --trap-mode N, --monitor-port N,
+  --baud N, --boot-delay N, --boot-to-app 0..255, --trap-mode N, --monitor-port N,
   --tftp-file NAME, --tftp-server A.B.C.D, --gateway A.B.C.D, --netmask A.B.C.D,
   --dns A.B.C.D          the record's other fields
   --reply-fault MODE     malformed replies: short, length-below, length-past,
