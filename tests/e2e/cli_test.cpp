@@ -483,7 +483,8 @@ bool AnsweredWithin(int s, int ms)
 // spinning on the listener, and then serves the connection that waited.
 TEST(Unitsim, AtItsDescriptorLimitWaitsInsteadOfSpinning)
 {
-    BackgroundProgram unit({"/usr/bin/prlimit", "--nofile=12", ProgramPath("unitsim"), "--listen", "127.0.0.1",
+    // A limit the sanitizers' own runtime can start under too.
+    BackgroundProgram unit({"/usr/bin/prlimit", "--nofile=16", ProgramPath("unitsim"), "--listen", "127.0.0.1",
                             "--port", "0", "--exit-after", "300"});
     const std::string line = unit.WaitForLine("listening on");
     ASSERT_NE(line, "") << unit.Output();
@@ -492,7 +493,7 @@ TEST(Unitsim, AtItsDescriptorLimitWaitsInsteadOfSpinning)
     std::vector<int> served;
     int waiting = -1;
     long busyTicks = 0;
-    for (int i = 0; i < 12 && waiting < 0; ++i) {
+    for (int i = 0; i < 16 && waiting < 0; ++i) {
         const int s = IdentifyOnNewConnection(port);
         ASSERT_GE(s, 0);
         const long before = CpuTicks(unit.Pid());
