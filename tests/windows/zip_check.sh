@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows zip, as `cpack -G ZIP` makes it in the build folder: one folder
-# holding the two programs, the README and the licence, and nothing else; the
+# holding the two programs, the README, the licence and the runtime's
+# notices, and nothing else; the
 # programs import only what every Windows has, and start from the unpacked
 # folder under wine with no other file beside them.
 #   tests/windows/zip_check.sh WINDOWS_BUILD_DIR
@@ -22,9 +23,10 @@ mkdir "$work/unpacked"
 
 folder=$(basename "${zips[0]}" .zip)
 (cd "$work/unpacked" && find . -type f | sort) > "$work/files"
-printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
+printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
+  "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
   sort > "$work/expected"
-diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README and licence"
+diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
 
 # Windows's own libraries only: no compiler runtime to ship beside them.
 system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI)\.dll$'
