@@ -37,6 +37,7 @@
 #include "logger/window/logic/time_search.h"
 #include "logger/window/logic/unit_session.h"
 #include "logger/window/logic/window_state.h"
+#include "tests/support/logger_state.h"
 
 namespace {
 
@@ -220,20 +221,6 @@ private:
     int refreshEvery_;
     int turns_ = 0;
 };
-
-void ResetLoggerState()
-{
-    UnitSocket = -1;
-    std::memset(CommandBuffer, 0, sizeof CommandBuffer);
-    std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
-    UnitName.clear();
-    TickPeriod = 0;
-    SnapshotTime = DayZeroInstantMs;
-    SnapshotTicks = 0;
-    SnapshotMarkTicks = 0;
-    LastStatusTicks = 0;
-    LastStatusMarkTicks = 0;
-}
 
 }  // namespace
 

@@ -347,17 +347,34 @@ void HoldInFlight(LinkState& state)
 
 }  // namespace
 
-int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
-                std::uint8_t* buffer)
+namespace {
+
+// A request that cannot go out at all: no socket, or a payload out of range.
+int RequestRefused(int socket, int length)
 {
     if (socket < 0)
         return LinkErrSendWait;
     if (length < 0 || length > MaxRequestPayload)
         return LinkErrSend;
+    return 0;
+}
 
+LinkState& StateOf(int socket)
+{
     LinkState& state = states[socket];
     if (state.live < 0)
         state.live = socket;  // a connection the link did not make itself
+    return state;
+}
+
+}  // namespace
+
+int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
+                std::uint8_t* buffer)
+{
+    if (const int refused = RequestRefused(socket, length); refused < 0)
+        return refused;
+    LinkState& state = StateOf(socket);
     HoldInFlight(state);
     const int ready = ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
     if (ready < 0)
@@ -373,11 +390,9 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
 bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                          const std::uint8_t* payload, int minimumReply)
 {
-    if (socket < 0 || length < 0 || length > MaxRequestPayload)
+    if (RequestRefused(socket, length) < 0)
         return false;
-    LinkState& state = states[socket];
-    if (state.live < 0)
-        state.live = socket;
+    LinkState& state = StateOf(socket);
     if (state.pipelining != Pipelining::Unknown || state.InSequence())
         return state.pipelining == Pipelining::Yes;
     // A connection that could not be used leaves the question open.
@@ -410,13 +425,9 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
 int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                       const std::uint8_t* payload)
 {
-    if (socket < 0)
-        return LinkErrSendWait;
-    if (length < 0 || length > MaxRequestPayload)
-        return LinkErrSend;
-    LinkState& state = states[socket];
-    if (state.live < 0)
-        state.live = socket;
+    if (const int refused = RequestRefused(socket, length); refused < 0)
+        return refused;
+    LinkState& state = StateOf(socket);
     const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
     if (!state.InSequence()) {
         const int ready = ReadyToSend(socket, state, sendDeadline);

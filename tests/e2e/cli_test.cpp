@@ -34,21 +34,6 @@ std::string LocalTime(int secondsFromNow)
     return text;
 }
 
-// A record script for unitsim in the build tree; returns its path.
-std::string WriteScript(const std::string& name, const std::string& records)
-{
-    const std::string path = std::string(PROJECT_BIN_DIR) + "/../" + name;
-    std::ofstream(path) << records;
-    return path;
-}
-
-ProcessResult Cli(int port, std::vector<std::string> args)
-{
-    std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(port), "127.0.0.1"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv);
-}
-
 const std::regex RecordLine(R"(\d{1,3},\d{1,3},-?\d+,\d{1,3},\d{1,3}(,\d{1,3})*)");
 const std::regex DatedLine(R"(\d{1,3},\d{1,3},-?\d+,\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?,\d{1,3},\d{1,3}(,\d{1,3})*)");
 
@@ -56,7 +41,7 @@ TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
 {
     UnitsimProcess unit({"--rate", "200", "--sources", "1"});
     usleep(300'000);  // let the unit log some traffic
-    const ProcessResult last = Cli(unit.Port(), {"last", "20"});
+    const ProcessResult last = RunTessardCli(unit.Port(), {"last", "20"});
     ASSERT_EQ(last.exitCode, 0) << last.err;
     const auto lines = SplitLines(last.out);
     ASSERT_EQ(lines.size(), 21u) << last.out;
@@ -64,13 +49,13 @@ TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], RecordLine)) << lines[i];
 
-    const ProcessResult dated = Cli(unit.Port(), {"--date", "read", "3", "3"});
+    const ProcessResult dated = RunTessardCli(unit.Port(), {"--date", "read", "3", "3"});
     const auto datedLines = SplitLines(dated.out);
     ASSERT_EQ(datedLines.size(), 4u) << dated.out << dated.err;
     EXPECT_EQ(datedLines[0], "Cmd,adr,Time(ms),Date/time,n-Write,n-Read");
     EXPECT_TRUE(std::regex_match(datedLines[1], DatedLine)) << datedLines[1];
 
-    const ProcessResult status = Cli(unit.Port(), {"status"});
+    const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
     EXPECT_NE(status.out.find("Log serial: 1\nLog TCP: 0\n"), std::string::npos) << "sources restored after reads";
 }
 
@@ -80,33 +65,33 @@ TEST(TessardCli, IdentifyWritesTheNameInTheUsersEncoding)
 {
     UnitsimProcess unit({"--rate", "0", "--name", "PR\xDC" "FSTAND"});
     setenv("LC_ALL", "C.UTF-8", 1);
-    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "PR\xC3\x9C" "FSTAND\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"identify"}).out, "PR\xC3\x9C" "FSTAND\n");
     setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "PR\xDC" "FSTAND\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"identify"}).out, "PR\xDC" "FSTAND\n");
 }
 
 TEST(TessardCli, StatusAndSources)
 {
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1000", "--start-ticks", "3725"});
-    const ProcessResult status = Cli(unit.Port(), {"status"});
+    const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
     ASSERT_EQ(status.exitCode, 0) << status.err;
     const std::vector<std::string> expected = {
         "Available records: 0", "Data length: 0", "Read counter: 0", "Buffer size: 500001", "Mark time (ms): 0",
         "CPU time (ms): 3725000", "Recorded Time: 1|62|3725", "Log serial: 1", "Log TCP: 1"};
     EXPECT_EQ(SplitLines(status.out), expected);
 
-    EXPECT_EQ(Cli(unit.Port(), {"sources", "tcp"}).exitCode, 0);
-    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
-    EXPECT_EQ(Cli(unit.Port(), {"sources"}).exitCode, 0);
-    EXPECT_NE(Cli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 0"), std::string::npos);
-    EXPECT_EQ(Cli(unit.Port(), {"identify"}).out, "UNITSIM\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"sources", "tcp"}).exitCode, 0);
+    EXPECT_NE(RunTessardCli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 1"), std::string::npos);
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"sources"}).exitCode, 0);
+    EXPECT_NE(RunTessardCli(unit.Port(), {"status"}).out.find("Log serial: 0\nLog TCP: 0"), std::string::npos);
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"identify"}).out, "UNITSIM\n");
 }
 
 TEST(TessardCli, ReadShowsTheEndAndSkipsHiddenRecords)
 {
-    const std::string script = WriteScript("cli_test_script.csv", "2,7,1,1000,3 200,0\n1,9,9,1100,,\n2,0,1,1200,,\n");
+    const std::string script = WriteBuildFile("cli_test_script.csv", "2,7,1,1000,3 200,0\n1,9,9,1100,,\n2,0,1,1200,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script});
-    const ProcessResult read = Cli(unit.Port(), {"read", "100", "10"});
+    const ProcessResult read = RunTessardCli(unit.Port(), {"read", "100", "10"});
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.out, "Cmd,adr,Time(ms),n-Write,n-Read\n7,1,1000,2,1,3,200,0\nzero cmd\nNo more records\n");
 }
@@ -115,13 +100,13 @@ TEST(TessardCli, FindReportsTheLabelText)
 {
     // Records 10 s and 5 s before the unit's clock reads 100000 ms; the last
     // reset was at 80000 ms.
-    const std::string script = WriteScript("cli_find_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n");
+    const std::string script = WriteBuildFile("cli_find_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--mark-ticks", "80000",
                          "--script", script});
-    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-7)}).out, "Found 2\n");
-    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-14)}).out, "Not found\n");
-    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-30)}).out, "Too far back\n");
-    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(3600)}).out, "Can't go to future\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(-7)}).out, "Found 2\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(-14)}).out, "Not found\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(-30)}).out, "Too far back\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(3600)}).out, "Can't go to future\n");
 }
 
 // Every way a read can end early: what tessard-cli prints on each stream,
@@ -131,7 +116,7 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
     std::string records;
     for (int i = 1; i <= 10; ++i)
         records += "2," + std::to_string(i) + ",1," + std::to_string(i * 1000) + ",,\n";
-    const std::string script = WriteScript("cli_read_end_script.csv", records);
+    const std::string script = WriteBuildFile("cli_read_end_script.csv", records);
     const std::string header = "Cmd,adr,Time(ms),n-Write,n-Read\n";
     const std::string twoRecords = header + "1,1,1000,0,0\n2,1,2000,0,0\n";
     // Requests: identify (1) and status (2) of the connect, then the read's
@@ -192,7 +177,7 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
                             ProgramPath("tessard-cli") + " --no-pipeline --port " + port + " 127.0.0.1 last 10 " +
                                 row.shell});
         } else {
-            r = Cli(unit.Port(), {"--no-pipeline", "last", "10"});
+            r = RunTessardCli(unit.Port(), {"--no-pipeline", "last", "10"});
         }
         EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
         if (row.out != "*" && row.shell.empty()) {
@@ -203,7 +188,7 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         } else {
             EXPECT_NE(r.err.find(row.err), std::string::npos) << row.what << ": " << r.err;
         }
-        const std::string status = Cli(unit.Port(), {"status"}).out;
+        const std::string status = RunTessardCli(unit.Port(), {"status"}).out;
         EXPECT_NE(status.find("Log serial: 1\nLog TCP: 1"), std::string::npos) << row.what << ":\n" << status;
     }
 }
@@ -211,14 +196,14 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 TEST(TessardCli, FailuresAndUsage)
 {
     UnitsimProcess unit({"--fault", "exception", "--fault-first", "2"});
-    const ProcessResult status = Cli(unit.Port(), {"status"});
+    const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
     EXPECT_EQ(status.exitCode, 1);
     EXPECT_NE(status.err.find("status failed: the unit refused the command (exception 4: server device failure) "
                               "(result -8)"),
               std::string::npos)
         << status.err;
 
-    const ProcessResult unreachable = Cli(1, {"status"});
+    const ProcessResult unreachable = RunTessardCli(1, {"status"});
     EXPECT_EQ(unreachable.exitCode, 1);
     EXPECT_NE(unreachable.err.find("connect"), std::string::npos);
 
@@ -265,7 +250,7 @@ TEST(TessardCli, UsageErrorsSendNothing)
 // prints, its exit status, and the unit's logging sources afterwards.
 TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
 {
-    const std::string script = WriteScript("cli_fault_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n2,7,1,99000,3 200,0\n");
+    const std::string script = WriteBuildFile("cli_fault_script.csv", "2,1,1,90000,,\n2,2,1,95000,,\n2,7,1,99000,3 200,0\n");
     const std::vector<std::string> unitOptions = {"--rate", "0", "--tick-period", "1", "--start-ticks", "100000",
                                                   "--mark-ticks", "80000", "--sources", "3", "--script", script};
     // Requests: identify (1) and the status refresh (2) of every connect, then
@@ -306,14 +291,14 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
         if (command[0] == "find")  // seconds back from now, as a local time
             command[1] = LocalTime(std::stoi(command[1]));
         command.insert(command.begin(), "--no-pipeline");  // the requests as counted above
-        const ProcessResult r = Cli(unit.Port(), command);
+        const ProcessResult r = RunTessardCli(unit.Port(), command);
         EXPECT_EQ(r.exitCode, row.exitCode) << row.what << "\n" << r.err;
         EXPECT_TRUE(std::regex_match(r.out, std::regex(row.out))) << row.what << ":\n" << r.out;
         if (*row.err) {
             EXPECT_NE(r.err.find(row.err), std::string::npos) << row.what << ": " << r.err;
         }
         if (row.sourcesAfter >= 0) {
-            const std::string status = Cli(unit.Port(), {"status"}).out;
+            const std::string status = RunTessardCli(unit.Port(), {"status"}).out;
             EXPECT_NE(status.find(row.sourcesAfter == 3 ? "Log serial: 1\nLog TCP: 1" : "Log serial: 0\nLog TCP: 0"),
                       std::string::npos)
                 << row.what << ":\n" << status;
@@ -324,7 +309,7 @@ TEST(TessardCli, FaultsAreReportedAndTheUnitKeepsItsLogging)
 TEST(TessardCli, WatchShowsCommandsAsTheyChange)
 {
     UnitsimProcess unit({"--rate", "20"});
-    const ProcessResult watch = Cli(unit.Port(), {"watch", "1"});
+    const ProcessResult watch = RunTessardCli(unit.Port(), {"watch", "1"});
     EXPECT_EQ(watch.exitCode, 0);
     const auto lines = SplitLines(watch.out);
     EXPECT_GE(lines.size(), 2u);
@@ -352,14 +337,14 @@ TEST(TessardCli, DatesFollowTheUsersLocale)
         ASSERT_EQ(access((locales + "/" + c.name + "/LC_TIME").c_str(), R_OK), 0) << "localedef made no " << c.name;
     }
 
-    const std::string script = WriteScript("cli_date_script.csv", "2,7,1,90000,,\n");  // 10 s before the unit's clock started
+    const std::string script = WriteBuildFile("cli_date_script.csv", "2,7,1,90000,,\n");  // 10 s before the unit's clock started
     const std::int64_t before = InstantNow();
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--start-ticks", "100000", "--script", script});
 
     setenv("LOCPATH", locales.c_str(), 1);
     for (const auto& c : cases) {
         setenv("LC_ALL", c.name, 1);
-        const ProcessResult read = Cli(unit.Port(), {"--date", "read", "1", "1"});
+        const ProcessResult read = RunTessardCli(unit.Port(), {"--date", "read", "1", "1"});
         const std::int64_t after = InstantNow();
         const auto lines = SplitLines(read.out);
         ASSERT_EQ(lines.size(), 2u) << read.out << read.err;
@@ -389,7 +374,7 @@ TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
     // The unit's clock reads 10,000 s; the records lie 1 h 1.5 s, 59 min 54.5 s
     // and 19 min 59.5 s back (the half seconds leave room for the unit's
     // clock to run before the PC's starts).
-    const std::string script = WriteScript("cli_clock_change_script.csv",
+    const std::string script = WriteBuildFile("cli_clock_change_script.csv",
                                            "2,1,1,639850,,\n2,2,1,640550,,\n2,3,1,880050,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "1000000", "--script", script});
     setenv("TZ", "America/New_York", 1);
@@ -425,9 +410,9 @@ TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
 TEST(TessardCli, FindAfterTheUnitsMillisecondsWrapped)
 {
     // Records 10 s and 1 s before the unit's clock started.
-    const std::string script = WriteScript("cli_wrap_script.csv", "2,1,1,499999000,,\n2,2,1,499999900,,\n");
+    const std::string script = WriteBuildFile("cli_wrap_script.csv", "2,1,1,499999000,,\n2,2,1,499999900,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "500000000", "--script", script});
-    EXPECT_EQ(Cli(unit.Port(), {"find", LocalTime(-4)}).out, "Found 2\n");
+    EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(-4)}).out, "Found 2\n");
 }
 
 // unitsim refuses what would not make the unit the user asked for.
@@ -459,14 +444,10 @@ long CpuTicks(pid_t pid)
 // connection could not be made.
 int IdentifyOnNewConnection(int port)
 {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(std::uint16_t(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int s = ConnectToLoopback(port);
     std::uint8_t frame[RequestFrameSize];
     const int length = BuildRequestFrame(0, 128, 0, nullptr, frame);
-    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 || send(s, frame, std::size_t(length), 0) != length) {
+    if (s >= 0 && send(s, frame, std::size_t(length), 0) != length) {
         close(s);
         return -1;
     }
@@ -521,7 +502,7 @@ TEST(TessardCli, ProgressOnATerminalOnly)
     std::string records;
     for (int i = 1; i <= 300; ++i)
         records += "2,7,1," + std::to_string(i * 10) + ",3 200,0\n";
-    const std::string script = WriteScript("cli_progress_script.csv", records);
+    const std::string script = WriteBuildFile("cli_progress_script.csv", records);
     // Every record comes 5 ms after it is asked for: 300 take 1.5 s.
     UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script, "--fault", "delay", "--delay-ms",
                          "5", "--fault-first", "6"});
@@ -535,7 +516,7 @@ TEST(TessardCli, ProgressOnATerminalOnly)
     ASSERT_GE(tty.out.size(), 4u);
     EXPECT_EQ(tty.out.substr(tty.out.size() - 4), "\r\033[K") << "and its last act was to clear it";
 
-    const ProcessResult piped = Cli(unit.Port(), {"last", "300"});
+    const ProcessResult piped = RunTessardCli(unit.Port(), {"last", "300"});
     EXPECT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.err, "") << "no progress into a pipe";
     std::ifstream saved(onTerminal);

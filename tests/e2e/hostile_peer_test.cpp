@@ -40,20 +40,6 @@ void SendAll(int fd, const Bytes& bytes)
     SendAll(fd, bytes.data(), bytes.size());
 }
 
-int ConnectTo(int port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(std::uint16_t(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
 // How the relay hands one reply of the unit to the client: `number` counts
 // the replies over the relay's life from 1. False ends the connection.
 using Deliver = std::function<bool(int client, const Bytes& reply, int number)>;
@@ -91,7 +77,7 @@ private:
             if (poll(&p, 1, 50) <= 0)
                 continue;
             const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int unit = ConnectTo(unitPort_);
+            const int unit = ConnectToLoopback(unitPort_);
             if (client >= 0 && unit >= 0)
                 Relay(client, unit);
             close(client);
@@ -149,20 +135,6 @@ Bytes Junk()
     return junk;
 }
 
-std::string WriteScript(const std::string& name, const std::string& records)
-{
-    const std::string path = std::string(PROJECT_BIN_DIR) + "/../" + name;
-    std::ofstream(path) << records;
-    return path;
-}
-
-ProcessResult Cli(int port, std::vector<std::string> args)
-{
-    std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(port), "127.0.0.1"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv);
-}
-
 // tessard-cli sends, for `--no-pipeline last 5`: identify and status on
 // connecting (replies 1 and 2), status (3), logging off (4), the read
 // pointer (5), five next records (6 to 10), logging back on (11). Pipelined,
@@ -172,7 +144,7 @@ ProcessResult Cli(int port, std::vector<std::string> args)
 TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
 {
     const std::string script =
-        WriteScript("hostile_peer_script.csv", "2,1,1,1000,1 2,3\n2,2,1,1100,,\n2,3,1,1200,4,\n2,4,1,1300,,5 6 7\n"
+        WriteBuildFile("hostile_peer_script.csv", "2,1,1,1000,1 2,3\n2,2,1,1100,,\n2,3,1,1200,4,\n2,4,1,1300,,5 6 7\n"
                                                "2,5,1,1400,8,9\n");
     int first = 0;  // the number of the first record's reply
     const struct {
@@ -256,14 +228,14 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         first = pipelined ? 8 : 6;
         const std::string what = std::string(row.what) + (pipelined ? ", pipelined" : ", one at a time");
         UnitsimProcess unit({"--rate", "0", "--tick-period", "1", "--script", script});
-        const ProcessResult direct = Cli(unit.Port(), {"last", "5"});
+        const ProcessResult direct = RunTessardCli(unit.Port(), {"last", "5"});
         ASSERT_EQ(direct.exitCode, 0) << direct.err;
         const std::vector<std::string> records = SplitLines(direct.out);
         ASSERT_EQ(records.size(), 6u) << direct.out;
 
         HostileRelay relay(unit.Port(), row.deliver);
         const ProcessResult hostile =
-            Cli(relay.Port(), pipelined ? std::vector<std::string>{"last", "5"}
+            RunTessardCli(relay.Port(), pipelined ? std::vector<std::string>{"last", "5"}
                                         : std::vector<std::string>{"--no-pipeline", "last", "5"});
         // What was read before a failure, then why it stopped; a pipelined
         // read reads the rest again on a new connection.
@@ -279,7 +251,7 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         }
         EXPECT_EQ(lines, expected) << what << "\n" << hostile.err;
 
-        const ProcessResult status = Cli(unit.Port(), {"status"});
+        const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
         EXPECT_NE(status.out.find("Log serial: 1\nLog TCP: 1\n"), std::string::npos)
             << what << ": the logging given back\n" << status.out;
     }

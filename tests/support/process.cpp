@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +197,32 @@ UnitsimProcess::UnitsimProcess(const std::vector<std::string>& options, const st
     if (colon == std::string::npos)
         throw std::runtime_error("unitsim did not start: " + program_.Output());
     port_ = std::stoi(line.substr(colon + 1));
+}
+
+ProcessResult RunTessardCli(int port, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"tessard-cli", "--port", std::to_string(port), "127.0.0.1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
+}
+
+std::string WriteBuildFile(const std::string& name, const std::string& text)
+{
+    const std::string path = std::string(PROJECT_BIN_DIR) + "/../" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+int ConnectToLoopback(int port)
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
 }

@@ -21,6 +21,15 @@ std::string ProgramPath(const std::string& name);
 // Runs argv[0] with argv, waits at most timeoutMs, then kills it.
 ProcessResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30'000);
 
+// Runs tessard-cli against the unit on 127.0.0.1:`port` with `args`.
+ProcessResult RunTessardCli(int port, const std::vector<std::string>& args);
+
+// Writes `text` into a file `name` in the build tree; returns its path.
+std::string WriteBuildFile(const std::string& name, const std::string& text);
+
+// A TCP connection to 127.0.0.1:`port`; -1 when it cannot be made.
+int ConnectToLoopback(int port);
+
 // A program running in the background, ended (by its PID) when the object goes.
 class BackgroundProgram {
 public:

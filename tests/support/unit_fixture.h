@@ -12,6 +12,7 @@
 #include "logger/link/unit_link.h"
 #include "logger/window/logic/record_read.h"
 #include "logger/window/logic/window_state.h"
+#include "tests/support/logger_state.h"
 #include "unitsim/tunnel_server.h"
 
 // A fault from request `first` on, for `count` requests (0: all), replies
@@ -24,22 +25,6 @@ inline FaultPlan Fault(FaultMode mode, int first = 1, int count = 0, int delayMs
     plan.count = count;
     plan.delayMs = delayMs;
     return plan;
-}
-
-// The logger's process-wide state as a fresh start leaves it.
-inline void ResetLoggerState()
-{
-    UnitSocket = -1;
-    std::memset(CommandBuffer, 0, sizeof CommandBuffer);
-    std::memset(LastCommandCopy, 0, sizeof LastCommandCopy);
-    UnitName.clear();
-    TickPeriod = 0;
-    SnapshotTime = DayZeroInstantMs;
-    SnapshotTicks = 0;
-    SnapshotMarkTicks = 0;
-    LastStatusTicks = 0;
-    LastStatusMarkTicks = 0;
-    PipelinedReads = true;
 }
 
 class UnitFixture : public ::testing::Test {
