@@ -1,0 +1,146 @@
+// The command lines tessard-cli and unitsim accept and refuse: what each is
+// read as, or the message that refuses it. Scripts rely on these spellings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logger/cli/cli_options.h"
+#include "unitsim/unitsim_options.h"
+
+namespace {
+
+std::vector<const char*> Argv(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"program"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// How tessard-cli reads a command line, in one line.
+std::string TessardReading(const std::vector<std::string>& args)
+{
+    const auto argv = Argv(args);
+    const ParsedCli parsed = ParseCliOptions(int(argv.size()) - 1, argv.data());
+    if (parsed.help)
+        return "help";
+    if (parsed.version)
+        return "version";
+    if (!parsed.options)
+        return "error: " + parsed.error;
+    const CliOptions& o = *parsed.options;
+    std::string text = std::to_string(o.port) + (o.withDate ? " date" : "") + (o.pipeline ? "" : " no-pipeline") +
+                       " " + o.address + " " + o.command;
+    for (const std::string& arg : o.args)
+        text += " [" + arg + "]";
+    return text;
+}
+
+std::string UnitsimReading(const std::vector<std::string>& args)
+{
+    const auto argv = Argv(args);
+    const ParsedOptions parsed = ParseUnitsimOptions(int(argv.size()) - 1, argv.data());
+    if (!parsed.options)
+        return "error: " + parsed.error;
+    const UnitsimOptions& o = *parsed.options;
+    if (o.help)
+        return "help";
+    if (o.version)
+        return "version";
+    const UnitRecordSettings& r = o.record;
+    return o.listen + ":" + std::to_string(o.port) + (o.trace ? " trace" : "") +
+           (o.discovery ? " discovery " + o.discoveryAddress + ":" + std::to_string(o.discoveryPort) : "") +
+           " units " + std::to_string(o.units) + " baud " + std::to_string(r.baudrate) + " boot-to-app " +
+           std::to_string(r.bootToApplication) + " rate " + std::to_string(o.log.rate).substr(0, 4) + " fault " +
+           std::to_string(int(o.faults.mode)) + " ip " + std::to_string(r.ip[0]) + "." + std::to_string(r.ip[3]);
+}
+
+struct Row {
+    std::vector<std::string> args;
+    std::string reading;
+};
+
+}  // namespace
+
+TEST(CommandLineTable, TessardCli)
+{
+    const Row rows[] = {
+        // Accepted: options before, between and after the words; numbers as
+        // scripts write them.
+        {{"127.0.0.1", "status"}, "502 127.0.0.1 status"},
+        {{"--port", "5020", "127.0.0.1", "status"}, "5020 127.0.0.1 status"},
+        {{"127.0.0.1", "status", "--port", "5020"}, "5020 127.0.0.1 status"},
+        {{"127.0.0.1", "--date", "last", "5"}, "502 date 127.0.0.1 last [5]"},
+        {{"127.0.0.1", "last", "5", "--date", "--no-pipeline"}, "502 date no-pipeline 127.0.0.1 last [5]"},
+        {{"--port", "1", "--port", "2", "127.0.0.1", "status"}, "2 127.0.0.1 status"},
+        {{"127.0.0.1", "last", "+5"}, "502 127.0.0.1 last [+5]"},
+        {{"127.0.0.1", "last", "007"}, "502 127.0.0.1 last [007]"},
+        {{"127.0.0.1", "read", "-5", "10"}, "502 127.0.0.1 read [-5] [10]"},
+        {{"127.0.0.1", "read", "0", "0"}, "502 127.0.0.1 read [0] [0]"},
+        {{"127.0.0.1", "watch", "0"}, "502 127.0.0.1 watch [0]"},
+        {{"127.0.0.1", "find", "2024-03-01", "10:00:00"}, "502 127.0.0.1 find [2024-03-01] [10:00:00]"},
+        {{"127.0.0.1", "find", "2024-03-01 10:00:00"}, "502 127.0.0.1 find [2024-03-01 10:00:00]"},
+        {{"127.0.0.1", "sources"}, "502 127.0.0.1 sources"},
+        {{"127.0.0.1", "sources", "tcp", "serial"}, "502 127.0.0.1 sources [tcp] [serial]"},
+        {{"127.0.0.1", "identify"}, "502 127.0.0.1 identify"},
+        {{"127.0.0.1", "reset"}, "502 127.0.0.1 reset"},
+        {{"--help"}, "help"},
+        {{"127.0.0.1", "status", "--help"}, "help"},
+        {{"--version"}, "version"},
+        // Refused.
+        {{}, "error: an address and a command are needed"},
+        {{"127.0.0.1"}, "error: an address and a command are needed"},
+        {{"--port", "0", "127.0.0.1", "status"}, "error: --port needs a port number from 1 to 65535"},
+        {{"--port", "x", "127.0.0.1", "status"}, "error: --port needs a port number from 1 to 65535"},
+        {{"127.0.0.1", "status", "--port"}, "error: --port needs a port number from 1 to 65535"},
+        {{"127.0.0.1", "read", "1"}, "error: wrong number of arguments for read"},
+        {{"127.0.0.1", "status", "x"}, "error: wrong number of arguments for status"},
+        {{"127.0.0.1", "frobnicate"}, "error: unknown command \"frobnicate\""},
+        {{"1.2.3", "status"}, "error: \"1.2.3\" is not a dotted IPv4 address"},
+        {{"127.0.0.1", "sources", "usb"}, "error: sources takes only serial and tcp"},
+        {{"127.0.0.1", "find", "2024-02-30", "10:00:00"},
+         "error: find: \"2024-02-30 10:00:00\" is not a local time YYYY-MM-DD HH:MM:SS"},
+        {{"127.0.0.1", "last", "x"}, "error: last: \"x\" is not a whole number"},
+        {{"127.0.0.1", "last", " 5"}, "error: last: \" 5\" is not a whole number"},
+        {{"127.0.0.1", "last", "-5"}, "error: last: \"-5\" is negative"},
+        {{"127.0.0.1", "last", "99999999999"}, "error: last: \"99999999999\" is not a whole number"},
+        {{"--bogus", "127.0.0.1", "status"}, "error: \"--bogus\" is not a dotted IPv4 address"},
+        {{"--port=5020", "127.0.0.1", "status"}, "error: \"--port=5020\" is not a dotted IPv4 address"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(TessardReading(row.args), row.reading) << ::testing::PrintToString(row.args);
+}
+
+TEST(CommandLineTable, Unitsim)
+{
+    const std::string defaults = " units 1 baud 115200 boot-to-app 1 rate 10.0 fault 0 ip 0.0";
+    const Row rows[] = {
+        {{}, "127.0.0.1:502" + defaults},
+        {{"--port", "0", "--trace"}, "127.0.0.1:0 trace" + defaults},
+        {{"--listen", "10.0.0.1", "--port", "5020"}, "10.0.0.1:5020" + defaults},
+        {{"--discovery", "--units", "3", "--unit-ip", "10.0.0.5"},
+         "127.0.0.1:502 discovery 0.0.0.0:20034 units 3 baud 115200 boot-to-app 1 rate 10.0 fault 0 ip 10.5"},
+        {{"--baud", "-9600", "--boot-to-app", "7", "--rate", "2.5"},
+         "127.0.0.1:502 units 1 baud -9600 boot-to-app 7 rate 2.50 fault 0 ip 0.0"},
+        {{"--fault", "close"}, "127.0.0.1:502 units 1 baud 115200 boot-to-app 1 rate 10.0 fault 2 ip 0.0"},
+        {{"--help"}, "help"},
+        {{"--version"}, "version"},
+        {{"--port"}, "error: --port needs a value"},
+        {{"--port", "x"}, "error: bad value for --port: x"},
+        {{"--boot-to-app", "256"}, "error: bad value for --boot-to-app: 256"},
+        {{"--seed", "-1"}, "error: bad value for --seed: -1"},
+        {{"--fault", "bogus"}, "error: bad value for --fault: bogus"},
+        {{"--mac", "02:00:5E:00:00"}, "error: bad value for --mac: 02:00:5E:00:00"},
+        {{"--trce"}, "error: --trce needs a value"},
+        {{"--trace", "extra"}, "error: extra needs a value"},
+        {{"--bogus", "1"}, "error: unknown option --bogus"},
+        {{"--listen", "999.0.0.1"}, "999.0.0.1:502" + defaults},
+        {{"--discovery", "--tail-length", "2000"},
+         "error: a reply of 2123 bytes is over the 1024 bytes the finder reads: shorten --tail-length or --description"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(UnitsimReading(row.args), row.reading) << ::testing::PrintToString(row.args);
+}
