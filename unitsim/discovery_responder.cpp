@@ -33,17 +33,28 @@ bool IsRequest(const std::uint8_t* bytes, std::size_t count, std::uint8_t type)
 
 }  // namespace
 
+namespace {
+const std::pair<const char*, ReplyFault> ReplyFaultNamed[] = {
+    {"none", ReplyFault::None},         {"short", ReplyFault::Short},       {"length-below", ReplyFault::LengthBelow},
+    {"length-past", ReplyFault::LengthPast}, {"oversize", ReplyFault::Oversize}, {"empty", ReplyFault::Empty},
+    {"request", ReplyFault::Request},
+};
+}  // namespace
+
 std::optional<ReplyFault> ParseReplyFault(const std::string& name)
 {
-    static const std::pair<const char*, ReplyFault> faults[] = {
-        {"none", ReplyFault::None},         {"short", ReplyFault::Short},       {"length-below", ReplyFault::LengthBelow},
-        {"length-past", ReplyFault::LengthPast}, {"oversize", ReplyFault::Oversize}, {"empty", ReplyFault::Empty},
-        {"request", ReplyFault::Request},
-    };
-    for (const auto& [text, fault] : faults)
+    for (const auto& [text, fault] : ReplyFaultNamed)
         if (name == text)
             return fault;
     return std::nullopt;
+}
+
+std::vector<std::string> ReplyFaultNames()
+{
+    std::vector<std::string> names;
+    for (const auto& named : ReplyFaultNamed)
+        names.push_back(named.first);
+    return names;
 }
 
 std::vector<std::uint8_t> BuildUnitRecord(const UnitRecordSettings& s)

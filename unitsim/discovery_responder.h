@@ -26,6 +26,8 @@ enum class ReplyFault {
 };
 
 std::optional<ReplyFault> ParseReplyFault(const std::string& name);
+// The names ParseReplyFault takes, in the order help lists them.
+std::vector<std::string> ReplyFaultNames();
 
 struct SimulatedUnit {
     std::vector<std::uint8_t> record;  // the UnitConfig bytes, Length of them

@@ -2,16 +2,27 @@
 
 #include <utility>
 
+namespace {
+const std::pair<const char*, FaultMode> FaultModeNamed[] = {
+    {"none", FaultMode::None},           {"delay", FaultMode::Delay},   {"close", FaultMode::Close},
+    {"reset", FaultMode::Reset},         {"silent", FaultMode::Silent}, {"exception", FaultMode::Exception},
+    {"short", FaultMode::Short},         {"split", FaultMode::Split},   {"overlong", FaultMode::Overlong},
+    {"garbage", FaultMode::Garbage},     {"one-per-receive", FaultMode::OnePerReceive},
+};
+}  // namespace
+
 std::optional<FaultMode> ParseFaultMode(const std::string& name)
 {
-    static const std::pair<const char*, FaultMode> modes[] = {
-        {"none", FaultMode::None},           {"delay", FaultMode::Delay},   {"close", FaultMode::Close},
-        {"reset", FaultMode::Reset},         {"silent", FaultMode::Silent}, {"exception", FaultMode::Exception},
-        {"short", FaultMode::Short},         {"split", FaultMode::Split},   {"overlong", FaultMode::Overlong},
-        {"garbage", FaultMode::Garbage},     {"one-per-receive", FaultMode::OnePerReceive},
-    };
-    for (const auto& [text, mode] : modes)
+    for (const auto& [text, mode] : FaultModeNamed)
         if (name == text)
             return mode;
     return std::nullopt;
+}
+
+std::vector<std::string> FaultModeNames()
+{
+    std::vector<std::string> names;
+    for (const auto& named : FaultModeNamed)
+        names.push_back(named.first);
+    return names;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class FaultMode {
     None,
@@ -34,3 +35,5 @@ struct FaultPlan {
 };
 
 std::optional<FaultMode> ParseFaultMode(const std::string& name);
+// The names ParseFaultMode takes, in the order help lists them.
+std::vector<std::string> FaultModeNames();

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     }
     const UnitsimOptions& o = *parsed.options;
     if (o.help) {
-        std::fputs(UnitsimHelp, stdout);
+        std::fputs(UnitsimHelp().c_str(), stdout);
         return 0;
     }
     if (o.version) {

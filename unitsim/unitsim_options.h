@@ -38,4 +38,8 @@ ParsedOptions ParseUnitsimOptions(int argc, const char* const* argv);
 
 // The simulated units the discovery responder answers as.
 std::vector<SimulatedUnit> DiscoveryUnits(const UnitsimOptions& options);
-extern const char* const UnitsimHelp;
+// The help text, made from the option table.
+std::string UnitsimHelp();
+// The table's option names ("--port"), for checking the man page and the
+// completion against it.
+std::vector<std::string> UnitsimOptionNames();

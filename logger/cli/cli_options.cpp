@@ -1,151 +1,178 @@
 #include "logger/cli/cli_options.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <map>
+#include <cstdint>
+#include <memory>
 
+#include "common/command_line/option_table.h"
 #include "common/date_time_value.h"
 #include "common/zone_time.h"
-#include "common/platform/sockets.h"
+#include "logger/link/command_set.h"
 
-const char* const CliUsage = R"(Usage: tessard-cli [--port PORT] [--date] [--no-pipeline] ADDRESS COMMAND [ARGS]
-  identify            print the unit's name
-  status              print the status panel, one "Label: value" line per field
-  read START COUNT    read COUNT records from position START (counted back from the newest)
-  last COUNT          read the last COUNT records
-  watch SECONDS       show the unit's last command live for SECONDS
-  find DATETIME       find the record before a local time "YYYY-MM-DD HH:MM:SS"
-  reset               reset the unit's counters
-  sources [serial] [tcp]   switch logging: the named sources on, the others off
-Options:
-  --port PORT         TCP port of the unit (default 502)
-  --date              add the date/time column to record lines, in the
-                      locale of LC_ALL, LC_TIME or LANG (on Windows, in
-                      the regional settings)
-  --no-pipeline       read records one request at a time; by default a
-                      read keeps up to 32 in flight on a unit that answers
-                      them in order, for links with long round trips
-  --help, --version
-Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
+namespace {
+
+const char* const Description =
+    R"(Usage: tessard-cli [--port PORT] [--date] [--no-pipeline] ADDRESS COMMAND [ARGS]
+Reads a unit's log from scripts and terminals.
+)";
+
+const char* const ExitStatus = R"(Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
 130 a read stopped with Ctrl-C.
 )";
 
-std::string ShownArgument(const std::string& text)
+// What the table fills in as it reads a command line.
+struct Reading {
+    CliOptions options;
+    bool help = false;
+    bool version = false;
+};
+
+std::int64_t FindInstant(const std::vector<std::string>& words)
 {
-    constexpr std::size_t MaxShown = 40;
-    std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7F ? '?' : char(c);
-    }
-    return shown + (text.size() > MaxShown ? "...\"" : "\"");
+    if (words.size() > 2)
+        throw UsageError{"wrong number of arguments for find"};
+    const std::string when = words.size() == 2 ? words[0] + " " + words[1] : words.at(0);
+    const auto civil = ParseCivilDateTime(when);
+    if (!civil)
+        throw UsageError{"DATETIME " + ShownArgument(when) + " is not a local time YYYY-MM-DD HH:MM:SS"};
+    const LocalMoment moment = InstantFromLocal(*civil, LocalZone());
+    if (moment.kind != LocalMomentKind::Valid)
+        throw UsageError{"DATETIME " + ShownArgument(when) + " does not exist here: the clocks skip it"};
+    return moment.instantMs;
 }
 
-std::optional<int> ParseInt32(const std::string& text)
+std::uint8_t SourcesOf(const std::vector<std::string>& words)
 {
-    // The whole text is the number: no blanks before it either.
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return int(value);
+    if (words.size() > 2)
+        throw UsageError{"wrong number of arguments for sources"};
+    std::uint8_t sources = 0;
+    for (const std::string& word : words) {
+        if (word != "serial" && word != "tcp")
+            throw UsageError{"SOURCE " + ShownArgument(word) + " is not one of serial, tcp"};
+        sources |= word == "serial" ? SourceSerial : SourceTcp;
+    }
+    return sources;
 }
+
+std::unique_ptr<CLI::App> Table(Reading& r)
+{
+    auto app = std::make_unique<CLI::App>(Description, "tessard-cli");
+    PrepareTable(*app);
+    CliOptions& o = r.options;
+    constexpr long long Max32 = INT32_MAX;
+
+    AddAddress(*app, "ADDRESS", o.address, "ADDRESS", "the unit's IPv4 address");
+    CLI::App* identify = app->add_subcommand("identify", "print the unit's name");
+    CLI::App* status = app->add_subcommand("status", "print the status panel, one \"Label: value\" line per field");
+    CLI::App* read =
+        app->add_subcommand("read", "read COUNT records from position START\n(counted back from the newest)");
+    AddWhole(*read, "START", o.start, INT32_MIN, Max32, "START", "");
+    AddWhole(*read, "COUNT", o.count, 0, Max32, "COUNT", "");
+    CLI::App* last = app->add_subcommand("last", "read the last COUNT records");
+    AddWhole(*last, "COUNT", [&o](long long n) { o.start = o.count = std::int32_t(n); }, 0, Max32, "COUNT", "");
+    CLI::App* watch = app->add_subcommand("watch", "show the unit's last command live for SECONDS");
+    AddWhole(*watch, "SECONDS", o.seconds, 0, Max32, "SECONDS", "");
+    CLI::App* find = app->add_subcommand("find", "find the record before a local time \"YYYY-MM-DD HH:MM:SS\"");
+    find->add_option_function<std::vector<std::string>>(
+            "DATETIME", [&o](const std::vector<std::string>& words) { o.findTime = FindInstant(words); })
+        ->expected(1, 2)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->type_name("DATETIME");
+    CLI::App* reset = app->add_subcommand("reset", "reset the unit's counters");
+    CLI::App* sources = app->add_subcommand("sources", "switch logging: the named sources on, the others off");
+    sources
+        ->add_option_function<std::vector<std::string>>(
+            "SOURCE", [&o](const std::vector<std::string>& words) { o.sources = SourcesOf(words); })
+        ->expected(0, 2)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->type_name("[serial] [tcp]");
+    (void)identify, (void)status, (void)reset;
+
+    AddWhole(*app, "--port", o.port, 1, 65535, "PORT", "TCP port of the unit (default 502)");
+    AddFlag(*app, "--date", [&o] { o.withDate = true; },
+            "add the date/time column to record lines, in the\n"
+            "locale of LC_ALL, LC_TIME or LANG (on Windows, in\n"
+            "the regional settings)");
+    AddFlag(*app, "--no-pipeline", [&o] { o.pipeline = false; },
+            "read records one request at a time; by default a\n"
+            "read keeps up to 32 in flight on a unit that answers\n"
+            "them in order, for links with long round trips");
+    AddFlag(*app, "--help", [&r] { r.help = true; }, "this text");
+    AddFlag(*app, "--version", [&r] { r.version = true; }, "the version");
+    app->footer(ExitStatus);
+    return app;
+}
+
+// The command's words, in the order its rows take them.
+std::vector<std::string> CommandWords(const CLI::App& command)
+{
+    std::vector<std::string> words;
+    for (const CLI::Option* word : command.get_options([](const CLI::Option* o) { return o->get_positional(); }))
+        words.insert(words.end(), word->results().begin(), word->results().end());
+    return words;
+}
+
+// A word the command needs and did not get.
+bool WordsMissing(const CLI::App& command)
+{
+    for (const CLI::Option* word : command.get_options([](const CLI::Option* o) { return o->get_positional(); }))
+        if (int(word->count()) < word->get_items_expected_min())
+            return true;
+    return false;
+}
+
+}  // namespace
 
 ParsedCli ParseCliOptions(int argc, const char* const* argv)
 {
+    Reading r;
+    const auto table = Table(r);
+    const CommandLineReading reading = ReadCommandLine(*table, argc, argv);
     ParsedCli parsed;
-    CliOptions o;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help") {
-            parsed.help = true;
-            return parsed;
-        }
-        if (arg == "--version") {
-            parsed.version = true;
-            return parsed;
-        }
-        if (arg == "--date") {
-            o.withDate = true;
-        } else if (arg == "--no-pipeline") {
-            o.pipeline = false;
-        } else if (arg == "--port") {
-            const auto port = i + 1 < argc ? ParseInt32(argv[++i]) : std::nullopt;
-            if (!port || *port < 1 || *port > 65535) {
-                parsed.error = "--port needs a port number from 1 to 65535";
-                return parsed;
-            }
-            o.port = *port;
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() < 2) {
-        parsed.error = "an address and a command are needed";
+    if (!reading.error.empty()) {
+        parsed.error = reading.error;
         return parsed;
     }
-    o.address = positional[0];
-    o.command = positional[1];
-    o.args.assign(positional.begin() + 2, positional.end());
-
-    // Everything is checked before anything is sent to the unit.
-    in_addr address{};
-    if (inet_pton(AF_INET, o.address.c_str(), &address) != 1) {
-        parsed.error = ShownArgument(o.address) + " is not a dotted IPv4 address";
+    parsed.help = r.help;
+    parsed.version = !r.help && r.version;
+    if (parsed.help || parsed.version)
+        return parsed;
+    const std::vector<CLI::App*> commands = table->get_subcommands();
+    if (r.options.address.empty() || commands.empty()) {
+        // An address followed by a word no command has.
+        parsed.error = !r.options.address.empty() && !reading.extras.empty()
+                           ? "unknown command " + ShownArgument(reading.extras.front())
+                           : "an address and a command are needed";
         return parsed;
     }
-    // Arguments each command takes: {min, max}.
-    static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity = {
-        {"identify", {0, 0}}, {"status", {0, 0}}, {"read", {2, 2}}, {"last", {1, 1}},
-        {"watch", {1, 1}},    {"find", {1, 2}},   {"reset", {0, 0}}, {"sources", {0, 2}},
-    };
-    const auto known = arity.find(o.command);
-    if (known == arity.end()) {
-        parsed.error = "unknown command " + ShownArgument(o.command);
+    const CLI::App& command = *commands.front();
+    if (!reading.extras.empty() || WordsMissing(command)) {
+        parsed.error = "wrong number of arguments for " + command.get_name();
         return parsed;
     }
-    if (o.args.size() < known->second.first || o.args.size() > known->second.second) {
-        parsed.error = "wrong number of arguments for " + o.command;
-        return parsed;
-    }
-    const bool numeric = o.command == "read" || o.command == "last" || o.command == "watch";
-    for (std::size_t i = 0; i < o.args.size(); ++i) {
-        const auto number = numeric ? ParseInt32(o.args[i]) : std::nullopt;
-        if (numeric && !number) {
-            parsed.error = o.command + ": " + ShownArgument(o.args[i]) + " is not a whole number";
-            return parsed;
-        }
-        // Every number but read's START is a count or a time, never negative.
-        const bool isStart = o.command == "read" && i == 0;
-        if (numeric && !isStart && *number < 0) {
-            parsed.error = o.command + ": " + ShownArgument(o.args[i]) + " is negative";
-            return parsed;
-        }
-        if (o.command == "sources" && o.args[i] != "serial" && o.args[i] != "tcp") {
-            parsed.error = "sources takes only serial and tcp";
-            return parsed;
-        }
-    }
-    if (o.command == "find") {
-        const std::string when = o.args.size() == 2 ? o.args[0] + " " + o.args[1] : o.args[0];
-        const auto civil = ParseCivilDateTime(when);
-        if (!civil) {
-            parsed.error = "find: " + ShownArgument(when) + " is not a local time YYYY-MM-DD HH:MM:SS";
-            return parsed;
-        }
-        const LocalMoment moment = InstantFromLocal(*civil, LocalZone());
-        if (moment.kind != LocalMomentKind::Valid) {
-            parsed.error = "find: " + ShownArgument(when) + " does not exist here: the clocks skip it";
-            return parsed;
-        }
-        o.findTime = moment.instantMs;
-    }
-    parsed.options = o;
+    r.options.command = command.get_name();
+    r.options.args = CommandWords(command);
+    parsed.options = r.options;
     return parsed;
+}
+
+std::string CliHelp()
+{
+    Reading r;
+    return TableHelp(*Table(r));
+}
+
+std::vector<std::string> CliOptionNames()
+{
+    Reading r;
+    return TableOptionNames(*Table(r));
+}
+
+std::vector<std::string> CliCommandNames()
+{
+    Reading r;
+    const auto table = Table(r);
+    std::vector<std::string> names;
+    for (const CLI::App* command : table->get_subcommands([](CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    return names;
 }

@@ -12,7 +12,11 @@ struct CliOptions {
     bool pipeline = true;  // reads keep several requests in flight
     std::string address;
     std::string command;
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // the command's words as given
+    std::int32_t start = 0;         // read's START
+    std::int32_t count = 0;         // read's and last's COUNT
+    std::int32_t seconds = 0;       // watch's SECONDS
+    std::uint8_t sources = 0;       // sources' SourceSerial | SourceTcp
     std::optional<std::int64_t> findTime;  // find's DATETIME, local time, as an instant (ms since 1970 UTC)
 };
 
@@ -25,11 +29,10 @@ struct ParsedCli {
 
 ParsedCli ParseCliOptions(int argc, const char* const* argv);
 
-// An argument as an error message shows it: quoted, control characters as
-// '?', at most 40 characters of it.
-std::string ShownArgument(const std::string& text);
+// The help text, made from the option table.
+std::string CliHelp();
 
-// A decimal signed 32-bit number, the whole text.
-std::optional<int> ParseInt32(const std::string& text);
-
-extern const char* const CliUsage;
+// The table's option names ("--port") and commands, for checking the man
+// page and the completion against it.
+std::vector<std::string> CliOptionNames();
+std::vector<std::string> CliCommandNames();

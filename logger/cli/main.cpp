@@ -182,7 +182,6 @@ int RunFind(double chosen)
 
 int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
 {
-    const auto& a = o.args;
     if (o.command == "identify") {
         PrintLine(TextForOutput(UnitName));
         return OutputStatus(ExitOk);
@@ -191,14 +190,10 @@ int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
         PrintStatus(connectPanel);
         return OutputStatus(ExitOk);
     }
-    if (o.command == "read")
-        return RunRead(*ParseInt32(a[0]), *ParseInt32(a[1]), o.withDate);
-    if (o.command == "last") {
-        const int count = *ParseInt32(a[0]);
-        return RunRead(count, count, o.withDate);
-    }
+    if (o.command == "read" || o.command == "last")
+        return RunRead(o.start, o.count, o.withDate);
     if (o.command == "watch")
-        return RunWatch(*ParseInt32(a[0]), o.withDate);
+        return RunWatch(o.seconds, o.withDate);
     if (o.command == "find")
         return RunFind(*o.findTime);
     if (o.command == "reset") {
@@ -206,10 +201,7 @@ int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
         return r < 0 ? Failed("reset counters", r) : ExitOk;
     }
     // sources
-    std::uint8_t sources = 0;
-    for (const std::string& name : a)
-        sources |= name == "serial" ? SourceSerial : SourceTcp;
-    const int r = SendSetSources(UnitSocket, CommandBuffer, sources);
+    const int r = SendSetSources(UnitSocket, CommandBuffer, o.sources);
     return r < 0 ? Failed("sources", r) : ExitOk;
 }
 
@@ -246,7 +238,7 @@ int main(int argc, char** argv)
     CatchStopRequests(OnStopRequest);
     const ParsedCli parsed = ParseCliOptions(argc, argv);
     if (parsed.help) {
-        std::fputs(CliUsage, stdout);
+        std::fputs(CliHelp().c_str(), stdout);
         return OutputStatus(ExitOk);
     }
     if (parsed.version) {
@@ -254,7 +246,7 @@ int main(int argc, char** argv)
         return OutputStatus(ExitOk);
     }
     if (!parsed.options) {
-        std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliUsage);
+        std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliHelp().c_str());
         return ExitUsage;
     }
     PipelinedReads = parsed.options->pipeline;

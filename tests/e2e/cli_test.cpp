@@ -222,11 +222,14 @@ TEST(TessardCli, UsageErrorsSendNothing)
         {{"127.0.0.1", "read", "1"}, "wrong number of arguments"},
         {{"127.0.0.1", "frobnicate"}, "unknown command"},
         {{"127.0.0.1", "last", "x"}, "not a whole number"},
-        {{"127.0.0.1", "last", "-5"}, "negative"},
+        {{"127.0.0.1", "last", "-5"}, "COUNT -5 is out of range (0–2147483647)"},
+        {{"127.0.0.1", "last", "99999999999"}, "COUNT 99999999999 is out of range (0–2147483647)"},
+        {{"--bogus", "127.0.0.1", "status"}, "unknown option --bogus"},
+        {{"127.0.0.1", "status", "--port"}, "--port needs a value"},
         {{"127.0.0.1", "last", std::string(300, ' ') + "-5"}, "is not a whole number"},
-        {{"127.0.0.1", "read", "1", "-5"}, "negative"},
-        {{"127.0.0.1", "watch", "-1"}, "negative"},
-        {{"127.0.0.1", "sources", "usb"}, "serial and tcp"},
+        {{"127.0.0.1", "read", "1", "-5"}, "out of range"},
+        {{"127.0.0.1", "watch", "-1"}, "out of range"},
+        {{"127.0.0.1", "sources", "usb"}, "SOURCE \"usb\" is not one of serial, tcp"},
         {{"1.2.3", "status"}, "\"1.2.3\" is not a dotted IPv4 address"},
         {{"999.1.1.1", "status"}, "is not a dotted IPv4 address"},
         {{"unit.local", "status"}, "is not a dotted IPv4 address"},
@@ -413,6 +416,29 @@ TEST(TessardCli, FindAfterTheUnitsMillisecondsWrapped)
     const std::string script = WriteBuildFile("cli_wrap_script.csv", "2,1,1,499999000,,\n2,2,1,499999900,,\n");
     UnitsimProcess unit({"--rate", "0", "--tick-period", "10", "--start-ticks", "500000000", "--script", script});
     EXPECT_EQ(RunTessardCli(unit.Port(), {"find", LocalTime(-4)}).out, "Found 2\n");
+}
+
+// A mistyped unitsim command line: exit status 2, what was wrong, and the
+// pointer to the help; nothing starts.
+TEST(Unitsim, MistypedCommandLines)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } rows[] = {
+        {{"--trce"}, "unitsim: unknown option --trce\n"},
+        {{"--listen", "999.0.0.1"}, "unitsim: --listen \"999.0.0.1\" is not a dotted IPv4 address\n"},
+        {{"--port"}, "unitsim: --port needs a value\n"},
+        {{"--port", "70000"}, "unitsim: --port 70000 is out of range (0–65535)\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv{"unitsim"};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const ProcessResult r = RunProgram(argv);
+        EXPECT_EQ(r.exitCode, 2) << row.args[0];
+        EXPECT_EQ(r.err, row.says + "(see unitsim --help)\n");
+        EXPECT_EQ(r.out, "") << "nothing started";
+    }
 }
 
 // unitsim refuses what would not make the unit the user asked for.

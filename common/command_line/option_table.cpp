@@ -1,0 +1,274 @@
+#include "common/command_line/option_table.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+// The text shown for an argument, control characters as '?', cut at 40.
+std::string Visible(const std::string& text, std::size_t MaxShown = 40)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        shown += c < 0x20 || c == 0x7F ? '?' : char(c);
+    }
+    return text.size() > MaxShown ? shown + "..." : shown;
+}
+
+enum class Whole { NotANumber, OutOfRange, Number };
+
+// A decimal whole number, the whole text: an optional sign, then digits.
+Whole ReadWhole(const std::string& text, long long& value)
+{
+    const std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() == first)
+        return Whole::NotANumber;
+    for (std::size_t i = first; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return Whole::NotANumber;
+    errno = 0;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == ERANGE ? Whole::OutOfRange : Whole::Number;
+}
+
+// Four decimal parts 0 to 255, written back without leading zeros.
+std::optional<std::string> ReadAddress(const std::string& text, std::uint8_t* octets)
+{
+    std::string canonical;
+    std::size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        std::size_t digits = 0;
+        unsigned value = 0;
+        while (at < text.size() && digits < 4 && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            value = value * 10 + unsigned(text[at++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255)
+            return std::nullopt;
+        octets[part] = std::uint8_t(value);
+        canonical += std::to_string(value);
+        if (part < 3) {
+            if (at >= text.size() || text[at] != '.')
+                return std::nullopt;
+            ++at;
+            canonical += '.';
+        }
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return canonical;
+}
+
+// Help lines: the row's name and value, then its text from column 25.
+void AppendRow(std::ostringstream& out, const std::string& left, const std::string& text)
+{
+    constexpr std::size_t Column = 23;
+    out << "  " << left;
+    std::string indent(Column + 2, ' ');
+    if (left.size() + 2 > Column)  // at least two blanks before the text
+        out << "\n" << indent;
+    else
+        out << std::string(Column - left.size(), ' ');
+    for (char c : text) {
+        out << c;
+        if (c == '\n')
+            out << indent;
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+std::string ShownArgument(const std::string& text)
+{
+    return "\"" + Visible(text) + "\"";
+}
+
+std::optional<int> ParseInt32(const std::string& text)
+{
+    long long value = 0;
+    if (ReadWhole(text, value) != Whole::Number || value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return int(value);
+}
+
+CLI::Option* AddFlag(CLI::App& app, const std::string& name, const std::function<void()>& given,
+                     const std::string& help)
+{
+    return app.add_flag_callback(name, given, help);
+}
+
+CLI::Option* AddText(CLI::App& app, const std::string& name, std::string& target, const std::string& value,
+                     const std::string& help)
+{
+    return app.add_option_function<std::string>(name, [&target](const std::string& text) { target = text; }, help)
+        ->type_name(value);
+}
+
+CLI::Option* AddWhole(CLI::App& app, const std::string& name, const std::function<void(long long)>& store,
+                      long long min, long long max, const std::string& value, const std::string& help)
+{
+    const auto read = [name, store, min, max](const std::string& text) {
+        long long n = 0;
+        const Whole kind = ReadWhole(text, n);
+        if (kind == Whole::NotANumber)
+            throw UsageError{name + " " + ShownArgument(text) + " is not a whole number"};
+        if (kind == Whole::OutOfRange || n < min || n > max)
+            throw UsageError{name + " " + Visible(text) + " is out of range (" + std::to_string(min) + "–" +
+                             std::to_string(max) + ")"};
+        store(n);
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
+}
+
+CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& target, double min, double max,
+                        const std::string& value, const std::string& help)
+{
+    const auto read = [name, &target, min, max](const std::string& text) {
+        char* end = nullptr;
+        const double d = std::strtod(text.c_str(), &end);
+        if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || *end != '\0')
+            throw UsageError{name + " " + ShownArgument(text) + " is not a number"};
+        if (!(d >= min && d <= max)) {
+            std::ostringstream range;
+            range << name << " " << Visible(text) << " is out of range (" << min << "–" << max << ")";
+            throw UsageError{range.str()};
+        }
+        target = d;
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
+}
+
+CLI::Option* AddAddress(CLI::App& app, const std::string& name, const std::function<void(const std::uint8_t*)>& store,
+                        const std::string& value, const std::string& help)
+{
+    const auto read = [name, store](const std::string& text) {
+        std::uint8_t octets[4];
+        if (!ReadAddress(text, octets))
+            throw UsageError{name + " " + ShownArgument(text) + " is not a dotted IPv4 address"};
+        store(octets);
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
+}
+
+CLI::Option* AddAddress(CLI::App& app, const std::string& name, std::string& target, const std::string& value,
+                        const std::string& help)
+{
+    const auto read = [name, &target](const std::string& text) {
+        std::uint8_t octets[4];
+        const auto canonical = ReadAddress(text, octets);
+        if (!canonical)
+            throw UsageError{name + " " + ShownArgument(text) + " is not a dotted IPv4 address"};
+        target = *canonical;
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
+}
+
+CLI::Option* AddChoice(CLI::App& app, const std::string& name, const std::vector<std::string>& choices,
+                       const std::function<void(const std::string&)>& store, const std::string& value,
+                       const std::string& help)
+{
+    const auto read = [name, choices, store](const std::string& text) {
+        for (const std::string& choice : choices)
+            if (text == choice)
+                return store(text);
+        std::string list;
+        for (const std::string& choice : choices)
+            list += (list.empty() ? "" : ", ") + choice;
+        throw UsageError{name + " " + ShownArgument(text) + " is not one of " + list};
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
+}
+
+void PrepareTable(CLI::App& app)
+{
+    // --help and --version are rows of their own, added last by each program.
+    app.set_help_flag();
+    app.allow_extras();
+    app.fallthrough();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CommandLineReading ReadCommandLine(CLI::App& app, int argc, const char* const* argv)
+{
+    CommandLineReading reading;
+    try {
+        app.parse(argc, argv);
+    } catch (const UsageError& refused) {
+        reading.error = refused.message;
+        return reading;
+    } catch (const CLI::ArgumentMismatch& mismatch) {
+        // "--port: 1 required PORT missing": an option at the end, or
+        // followed by another option, without its value.
+        const std::string what = mismatch.what();
+        reading.error = Visible(what.substr(0, what.find(':'))) + " needs a value";
+        return reading;
+    } catch (const CLI::Error& other) {
+        reading.error = "the command line cannot be read: " + Visible(other.what(), 100);
+        return reading;
+    }
+    for (const std::string& extra : app.remaining(true)) {
+        if (extra == "--")
+            continue;  // the end of the options, kept among the extras
+        const bool option = extra.size() > 1 && extra[0] == '-' && !std::isdigit(static_cast<unsigned char>(extra[1]));
+        if (option) {
+            reading.error = "unknown option " + Visible(extra.substr(0, extra.find('=')));
+            return reading;
+        }
+        reading.extras.push_back(extra);
+    }
+    return reading;
+}
+
+std::string TableHelp(const CLI::App& app)
+{
+    std::ostringstream out;
+    out << app.get_description();
+    const auto commands = const_cast<CLI::App&>(app).get_subcommands([](CLI::App*) { return true; });
+    if (!commands.empty()) {
+        out << "\nCommands:\n";
+        for (const CLI::App* command : commands) {
+            std::string left = command->get_name();
+            for (const CLI::Option* word : command->get_options([](const CLI::Option* o) { return o->get_positional(); }))
+                left += " " + word->get_type_name();
+            AppendRow(out, left, command->get_description());
+        }
+    }
+    std::vector<std::string> groups;
+    const auto options = app.get_options([](const CLI::Option* o) { return o->nonpositional(); });
+    for (const CLI::Option* option : options)
+        if (std::find(groups.begin(), groups.end(), option->get_group()) == groups.end())
+            groups.push_back(option->get_group());
+    for (const std::string& group : groups) {
+        out << "\n" << group << ":\n";
+        for (const CLI::Option* option : options) {
+            if (option->get_group() != group)
+                continue;
+            const std::string value = option->get_type_name();
+            AppendRow(out, option->get_name() + (value.empty() ? "" : " " + value), option->get_description());
+        }
+    }
+    const std::string footer = app.get_footer();
+    if (!footer.empty())
+        out << "\n" << footer;
+    return out.str();
+}
+
+std::vector<std::string> TableOptionNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    const auto add = [&names](const CLI::App& from) {
+        for (const CLI::Option* option : from.get_options([](const CLI::Option* o) { return o->nonpositional(); }))
+            for (const std::string& name : option->get_lnames())
+                if (std::find(names.begin(), names.end(), "--" + name) == names.end())
+                    names.push_back("--" + name);
+    };
+    add(app);
+    for (const CLI::App* command : const_cast<CLI::App&>(app).get_subcommands([](CLI::App*) { return true; }))
+        add(*command);
+    return names;
+}
