@@ -35,7 +35,8 @@ Whole ReadWhole(const std::string& text, long long& value)
     return errno == ERANGE ? Whole::OutOfRange : Whole::Number;
 }
 
-// Four decimal parts 0 to 255, written back without leading zeros.
+// Four decimal parts 0 to 255 without leading zeros (010 could be read as
+// octal 8), as the finder's address fields take them.
 std::optional<std::string> ReadAddress(const std::string& text, std::uint8_t* octets)
 {
     std::string canonical;
@@ -47,7 +48,8 @@ std::optional<std::string> ReadAddress(const std::string& text, std::uint8_t* oc
             value = value * 10 + unsigned(text[at++] - '0');
             ++digits;
         }
-        if (digits == 0 || digits > 3 || value > 255)
+        const bool leadingZero = digits > 1 && text[at - digits] == '0';
+        if (digits == 0 || digits > 3 || value > 255 || leadingZero)
             return std::nullopt;
         octets[part] = std::uint8_t(value);
         canonical += std::to_string(value);

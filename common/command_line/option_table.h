@@ -41,7 +41,7 @@ CLI::Option* AddWhole(CLI::App& app, const std::string& name, T& target, long lo
 }
 CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& target, double min, double max,
                         const std::string& value, const std::string& help);
-// A dotted IPv4 address, four decimal parts 0 to 255.
+// A dotted IPv4 address: four decimal parts 0 to 255, no leading zeros.
 CLI::Option* AddAddress(CLI::App& app, const std::string& name, const std::function<void(const std::uint8_t*)>& store,
                         const std::string& value, const std::string& help);
 CLI::Option* AddAddress(CLI::App& app, const std::string& name, std::string& target, const std::string& value,

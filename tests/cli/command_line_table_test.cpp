@@ -87,7 +87,7 @@ TEST(CommandLineTable, TessardCli)
         {{"127.0.0.1", "sources", "tcp", "serial"}, "502 127.0.0.1 sources [tcp] [serial]"},
         {{"127.0.0.1", "identify"}, "502 127.0.0.1 identify"},
         {{"--date", "--date", "127.0.0.1", "identify"}, "502 date 127.0.0.1 identify"},
-        {{"127.0.0.01", "status"}, "502 127.0.0.1 status"},  // four decimal parts, as the finder reads them
+
         {{"127.0.0.1", "reset"}, "502 127.0.0.1 reset"},
         {{"--help"}, "help"},
         {{"127.0.0.1", "status", "--help"}, "help"},
@@ -104,6 +104,7 @@ TEST(CommandLineTable, TessardCli)
         {{"127.0.0.1", "frobnicate"}, "error: unknown command \"frobnicate\""},
         {{"127.0.0.1", "find", "2024-03-01", "10:00:00", "x"}, "error: wrong number of arguments for find"},
         {{"1.2.3", "status"}, "error: ADDRESS \"1.2.3\" is not a dotted IPv4 address"},
+        {{"127.0.0.01", "status"}, "error: ADDRESS \"127.0.0.01\" is not a dotted IPv4 address"},
         {{"127.0.0.256", "status"}, "error: ADDRESS \"127.0.0.256\" is not a dotted IPv4 address"},
         {{"127.0.0.1 ", "status"}, "error: ADDRESS \"127.0.0.1 \" is not a dotted IPv4 address"},
         {{"127.0.0.1", "sources", "usb"}, "error: SOURCE \"usb\" is not one of serial, tcp"},
@@ -151,6 +152,7 @@ TEST(CommandLineTable, Unitsim)
          "overlong, garbage, one-per-receive"},
         {{"--mac", "02:00:5E:00:00"}, "error: --mac \"02:00:5E:00:00\" is not a MAC XX:XX:XX:XX:XX:XX"},
         {{"--mac", "02:00:5E:00:00:100"}, "error: --mac \"02:00:5E:00:00:100\" is not a MAC XX:XX:XX:XX:XX:XX"},
+        {{"--unit-ip", "010.0.0.5"}, "error: --unit-ip \"010.0.0.5\" is not a dotted IPv4 address"},
         {{"--unit-ip", "10.0.0.5x"}, "error: --unit-ip \"10.0.0.5x\" is not a dotted IPv4 address"},
         {{"--trce"}, "error: unknown option --trce"},
         {{"--trace", "extra"}, "error: unexpected argument \"extra\" (unitsim takes options only)"},

@@ -80,23 +80,42 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         {"/usr/bin/cpack", "--config", std::string(PROJECT_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path.string()},
         180'000);
     ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
-    fs::path deb;
-    for (const auto& entry : fs::directory_iterator(out.path))
-        if (entry.path().extension() == ".deb")
-            deb = entry.path();
-    ASSERT_FALSE(deb.empty());
+    const fs::path cliDeb = out.path / "orvek-unit-tools-cli_1.1.0_amd64.deb";
+    const fs::path guiDeb = out.path / "orvek-unit-tools_1.1.0_amd64.deb";
+    const auto field = [](const fs::path& deb, const char* name) {
+        return RunProgram({"/usr/bin/dpkg-deb", "-f", deb.string(), name}).out;
+    };
 
-    const ProcessResult depends = RunProgram({"/usr/bin/dpkg-deb", "-f", deb.string(), "Depends"});
-    for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6"})
-        EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
-
-    const ProcessResult lint = RunProgram({"/usr/bin/lintian", "--tag-display-limit", "0", deb.string()}, 180'000);
-    EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
-    for (const std::string& line : SplitLines(lint.out))
-        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+    // The command-line package runs on a server without Qt; the windows'
+    // package needs Qt and this very version of the command-line one.
+    const std::string cliDepends = field(cliDeb, "Depends");
+    for (const char* library : {"libstdc++6", "libc6"})
+        EXPECT_NE(cliDepends.find(library), std::string::npos) << cliDepends;
+    EXPECT_EQ(cliDepends.find("qt"), std::string::npos) << cliDepends;
+    const std::string guiDepends = field(guiDeb, "Depends");
+    for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6", "orvek-unit-tools-cli (= 1.1.0)"})
+        EXPECT_NE(guiDepends.find(library), std::string::npos) << guiDepends;
+    // An upgrade from the single package of 1.0.0 moves the command-line
+    // programs' files to the new package.
+    EXPECT_EQ(field(cliDeb, "Breaks"), "orvek-unit-tools (<< 1.1.0)\n");
+    EXPECT_EQ(field(cliDeb, "Replaces"), "orvek-unit-tools (<< 1.1.0)\n");
 
     const fs::path root = out.path / "root";
-    ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0);
+    for (const fs::path& deb : {cliDeb, guiDeb}) {
+        // Informational tags too: the hardening ones among them say what the
+        // build left out.
+        const ProcessResult lint =
+            RunProgram({"/usr/bin/lintian", "-I", "--tag-display-limit", "0", deb.string()}, 180'000);
+        EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
+        for (const std::string& line : SplitLines(lint.out)) {
+            EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+            EXPECT_EQ(line.find("hardening"), std::string::npos) << line;
+        }
+        ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0) << deb;
+    }
+    const std::string cliFiles = RunProgram({"/usr/bin/dpkg-deb", "-c", cliDeb.string()}).out;
+    for (const char* program : {"usr/bin/tessard-cli", "usr/bin/unitsim", "usr/share/doc/orvek-unit-tools-cli/copyright"})
+        EXPECT_NE(cliFiles.find(program), std::string::npos) << program << " is in the command-line package";
     const fs::path usr = root / "usr";
     for (const char* app : {"org.orvek.tessard", "org.orvek.cavrel"}) {
         const ProcessResult valid = RunProgram(
