@@ -18,6 +18,12 @@
 
 namespace {
 
+void MustBind(const std::string& why)
+{
+    std::fprintf(stderr, "the finder's socket could not be set up: %s\n", why.c_str());
+    std::exit(1);
+}
+
 class CountingOwner : public DiscoveryOwner {
 public:
     void OnUnitReply(const std::uint8_t* bytes, int count, const sockaddr_in&) override
@@ -47,7 +53,7 @@ Result Burst(int units, int forcedBuffer, int busyMs)
     lan.AddUnit("10.77.0.2", {"--units", std::to_string(units), "--unit-ip", "10.77.1.1"});
     CountingOwner owner;
     owner.busyMs = busyMs;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     if (forcedBuffer > 0)
         setsockopt(finder.Handle(), SOL_SOCKET, SO_RCVBUFFORCE, &forcedBuffer, sizeof forcedBuffer);
     int buffer = 0;

@@ -83,6 +83,26 @@ void AppendRow(std::ostringstream& out, const std::string& left, const std::stri
     out << "\n";
 }
 
+// The options of a table or command, group by group; TITLE names the
+// groups of a command.
+void AppendOptions(std::ostringstream& out, const CLI::App& app, const std::string& title)
+{
+    std::vector<std::string> groups;
+    const auto options = app.get_options([](const CLI::Option* o) { return o->nonpositional(); });
+    for (const CLI::Option* option : options)
+        if (std::find(groups.begin(), groups.end(), option->get_group()) == groups.end())
+            groups.push_back(option->get_group());
+    for (const std::string& group : groups) {
+        out << "\n" << (title.empty() ? group : title) << ":\n";
+        for (const CLI::Option* option : options) {
+            if (option->get_group() != group)
+                continue;
+            const std::string value = option->get_type_name();
+            AppendRow(out, option->get_name() + (value.empty() ? "" : " " + value), option->get_description());
+        }
+    }
+}
+
 }  // namespace
 
 std::string ShownArgument(const std::string& text)
@@ -240,24 +260,22 @@ std::string TableHelp(const CLI::App& app)
             AppendRow(out, left, command->get_description());
         }
     }
-    std::vector<std::string> groups;
-    const auto options = app.get_options([](const CLI::Option* o) { return o->nonpositional(); });
-    for (const CLI::Option* option : options)
-        if (std::find(groups.begin(), groups.end(), option->get_group()) == groups.end())
-            groups.push_back(option->get_group());
-    for (const std::string& group : groups) {
-        out << "\n" << group << ":\n";
-        for (const CLI::Option* option : options) {
-            if (option->get_group() != group)
-                continue;
-            const std::string value = option->get_type_name();
-            AppendRow(out, option->get_name() + (value.empty() ? "" : " " + value), option->get_description());
-        }
-    }
+    // The commands' own options first, then the program's, group by group.
+    for (const CLI::App* command : commands)
+        AppendOptions(out, *command, command->get_name() + " options");
+    AppendOptions(out, app, "");
     const std::string footer = app.get_footer();
     if (!footer.empty())
         out << "\n" << footer;
     return out.str();
+}
+
+std::vector<std::string> TableCommandNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::App* command : const_cast<CLI::App&>(app).get_subcommands([](CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    return names;
 }
 
 std::vector<std::string> TableOptionNames(const CLI::App& app)

@@ -70,3 +70,5 @@ std::string TableHelp(const CLI::App& app);
 
 // Every option name of the table and its commands ("--port"), in table order.
 std::vector<std::string> TableOptionNames(const CLI::App& app);
+// The table's commands, in table order.
+std::vector<std::string> TableCommandNames(const CLI::App& app);

@@ -47,6 +47,7 @@ enum class SocketError {
     None,
     Interrupted,    // a signal came first; try again
     WouldBlock,     // nothing to take or no room, on a non-blocking socket
+    AddressInUse,   // a bind to a port another socket holds
     Other,
 };
 SocketError LastSocketError();

@@ -46,6 +46,7 @@ SocketError LastSocketError()
     switch (errno) {
     case 0: return SocketError::None;
     case EINTR: return SocketError::Interrupted;
+    case EADDRINUSE: return SocketError::AddressInUse;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:

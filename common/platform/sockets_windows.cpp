@@ -69,6 +69,7 @@ SocketError LastSocketError()
     case 0: return SocketError::None;
     case WSAEINTR: return SocketError::Interrupted;
     case WSAEWOULDBLOCK: return SocketError::WouldBlock;
+    case WSAEADDRINUSE: return SocketError::AddressInUse;
     default: return SocketError::Other;
     }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "finder/dialog/bind_error_box.h"
 #include "finder/dialog/settings_conversions.h"
 #include "finder/discovery/discovery_socket.h"
 #include "finder/discovery/unit_list.h"
@@ -33,7 +34,7 @@ public:
     // search goes out when the dialog has first been drawn.
     explicit CUnitFinderDlg(QWidget* parent = nullptr,
                             std::function<void(const std::string&)> onSocketFailure =
-                                CDiscoverySocket::ShowBindErrorAndExit);
+                                ShowBindErrorAndExit);
     ~CUnitFinderDlg() override;
 
     // DiscoveryOwner

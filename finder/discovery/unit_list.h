@@ -20,6 +20,7 @@ struct ListedUnit {
     UnitConfig record;     // the copy the row owns
     Ipv4Octets sender{};   // the address the reply came from
     unsigned network = 0;  // the interface the reply came in by; 0 when not known
+    std::string description;  // the reply's description, as its bytes
 };
 
 class UnitList {

@@ -170,9 +170,5 @@ std::vector<std::string> CliOptionNames()
 std::vector<std::string> CliCommandNames()
 {
     Reading r;
-    const auto table = Table(r);
-    std::vector<std::string> names;
-    for (const CLI::App* command : table->get_subcommands([](CLI::App*) { return true; }))
-        names.push_back(command->get_name());
-    return names;
+    return TableCommandNames(*Table(r));
 }

@@ -1,5 +1,5 @@
-// Holds UDP port 20034, then makes a finder socket through its real failure
-// path: the message box's caption and text are printed when it shows, the box
+// Holds UDP port 20034, then makes a finder socket through the windowed
+// finder's real failure path: the message box's caption and text are printed when it shows, the box
 // is dismissed, and the process is expected to end with status -1.
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "finder/dialog/bind_error_box.h"
 #include "finder/discovery/discovery_socket.h"
 
 namespace {
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     });
     poll.start(20);
     NoOwner owner;
-    CDiscoverySocket socket(&owner);
+    CDiscoverySocket socket(&owner, ShowBindErrorAndExit);
     std::printf("the program went on\n");
     return 0;
 }

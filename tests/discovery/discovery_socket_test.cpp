@@ -20,6 +20,12 @@
 
 namespace {
 
+// The port is the test's own, in its namespace: a failure to bind is a fault.
+void MustBind(const std::string& why)
+{
+    FAIL() << "the finder's socket could not be set up: " << why;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 std::string AddressText(const in_addr& address)
@@ -92,7 +98,7 @@ TEST(DiscoverySocket, UnitsOnThePrivateLanAnswerAndEverythingIsRelayed)
     lan.AddUnit("10.77.0.3", {"--mac", "02:00:5E:00:00:09"});  // IpAddress 0.0.0.0: answers as DHCP
     UdpEndpoint relay("127.0.0.1", RelayPort);
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     ASSERT_TRUE(finder.IsOpen());
 
     finder.SendSearch();
@@ -138,7 +144,7 @@ TEST(DiscoverySocket, AUnitBoundToItsAddressHearsTheSearch)
     PrivateLan lan;
     lan.AddUnit("10.77.0.4", {"--discovery-address", "10.77.0.4", "--unit-ip", "10.77.0.4", "--description", "bound"});
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     ASSERT_TRUE(finder.IsOpen());
     finder.SendSearch();
     ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
@@ -156,7 +162,7 @@ TEST(DiscoverySocket, SearchesEveryNetworkTheComputerIsOn)
     lan.AddUnit("10.78.0.2", {"--mac", "02:00:5E:00:00:03"}, 1);  // IpAddress 0.0.0.0
     lan.AddUnit("10.79.0.2", {"--unit-ip", "10.79.0.2", "--mac", "02:00:5E:00:00:04"}, 2);
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     owner.socket = &finder;
     finder.SendSearch();
     ASSERT_TRUE(WaitFor([&] { return owner.ReplySenders().size() == 3; }));
@@ -183,7 +189,7 @@ TEST(DiscoverySocket, OneNetworkOneSearch)
     PrivateLan lan;
     lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2"});
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     finder.SendSearch();
     ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
     QTest::qWait(300);
@@ -194,7 +200,7 @@ TEST(DiscoverySocket, OneNetworkOneSearch)
 TEST(DiscoverySocket, NoNetworkToSearchIsSaidOnce)
 {
     RecordingOwner owner;  // in a namespace holding only loopback
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     ASSERT_TRUE(finder.IsOpen());
     finder.SendSearch();
     EXPECT_EQ(owner.noInterface, 1);
@@ -207,7 +213,7 @@ TEST(DiscoverySocket, DatagramsAtTheLimit)
     UdpEndpoint relay("127.0.0.1", RelayPort);
     UdpEndpoint sender("127.0.0.5", 4000);
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     for (std::size_t size : {1024u, 1025u, 0u, 10u})
         sender.SendTo("127.0.0.1", DiscoveryPort, Bytes(size, 0x42));
     ASSERT_TRUE(WaitFor([&] { return owner.received.size() == 2; }));
@@ -231,7 +237,7 @@ TEST(DiscoverySocket, MalformedRepliesAreHandedOnButGiveNoReply)
         lan.AddUnit("10.77.0." + std::to_string(host++), {"--reply-fault", fault});
     lan.AddUnit("10.77.0.99", {"--unit-ip", "10.77.0.99"});
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     finder.SendSearch();
     ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
     QTest::qWait(300);
@@ -246,7 +252,7 @@ TEST(DiscoverySocket, SetRequestIsAppliedByTheUnitWithThatMac)
     PrivateLan lan;
     BackgroundProgram& unit = lan.AddUnit("10.77.0.2", {"--unit-ip", "10.77.0.2", "--trace"});
     RecordingOwner owner;
-    CDiscoverySocket finder(&owner);
+    CDiscoverySocket finder(&owner, MustBind);
     finder.SendSearch();
     ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
     UnitConfig record = owner.Replies()[0].record;
@@ -267,7 +273,7 @@ TEST(DiscoverySocket, ASecondSocketOnThePortFails)
 {
     RecordingOwner owner;
     {
-        CDiscoverySocket first(&owner);
+        CDiscoverySocket first(&owner, MustBind);
         ASSERT_TRUE(first.IsOpen());
         std::string reason;
         CDiscoverySocket second(&owner, [&](const std::string& why) { reason = why; });
