@@ -29,7 +29,7 @@ UnitList::Outcome Take(UnitList& list, const std::vector<std::uint8_t>& datagram
     const Ipv4Octets from{10, 0, 0, 9};
     auto reply = ReadUnitReply(datagram.data(), datagram.size(), from);
     std::string text = FormatUnitEntry(reply->record, from, reply->description);
-    return list.Add({std::move(text), std::move(reply->record), from, 1}).outcome;
+    return list.Add({std::move(text), std::move(reply->record), from, 1, reply->description}).outcome;
 }
 
 // Microseconds per datagram, over `count` datagrams made by `reply`.

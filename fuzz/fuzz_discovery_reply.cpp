@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!reply)
             continue;
         const std::string text = FormatUnitEntry(reply->record, sender, reply->description);
-        const UnitList::Added added = list.Add({text, std::move(reply->record), sender, network});
+        const UnitList::Added added = list.Add({text, std::move(reply->record), sender, network, reply->description});
         if (added.outcome != UnitList::Outcome::Listed)
             continue;
         UnitConfig& record = list.At(added.row).record;

@@ -213,14 +213,14 @@ std::vector<std::vector<std::uint8_t>> DiscoveryResponder::Respond(const std::ui
     const std::uint32_t length = GetBe32(bytes + RecordOffset + LengthOffset);
     const bool whole = length >= MinConfigLength && length <= count - RecordOffset;
     for (SimulatedUnit& unit : units_) {
-        if (whole && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
+        if (whole && !ignoreSets_ && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
                        bytes + RecordOffset + MacOffset)) {
             unit.record.assign(bytes + RecordOffset, bytes + RecordOffset + length);
             set.applied = true;
         }
     }
     if (trace_) {
-        std::printf("set request of %zu bytes, %s:", count, set.applied ? "applied" : "for another unit");
+        std::printf("set request of %zu bytes, %s:", count, set.applied ? "applied" : ignoreSets_ ? "ignored" : "for another unit");
         for (std::size_t i = 0; i < count; ++i)
             std::printf(" %02X", bytes[i]);
         std::printf("\n");

@@ -68,6 +68,8 @@ public:
     bool Start(const std::string& address, int port, std::string* error = nullptr);
     void Stop();
     void SetTrace(bool on) { trace_ = on; }
+    // Hears set requests but applies none: a unit that does not take them.
+    void SetIgnoreSets(bool on) { ignoreSets_ = on; }
 
     // The newest set requests received, oldest first: at most SetHistory of
     // them, so a flood of set datagrams keeps a bounded memory.
@@ -91,6 +93,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};
+    std::atomic<bool> ignoreSets_{false};
     int socket_ = -1;           // bound to the unit's address (or any); replies go out here
     int broadcastSocket_ = -1;  // with a bound address, where needed: hears the broadcast searches
     bool libraryStarted_ = false;

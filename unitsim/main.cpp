@@ -74,6 +74,7 @@ int main(int argc, char** argv)
     }
     DiscoveryResponder responder(DiscoveryUnits(o), o.replyFault);
     responder.SetTrace(o.trace);
+    responder.SetIgnoreSets(o.ignoreSets);
     if (o.discovery) {
         if (!responder.Start(o.discoveryAddress, o.discoveryPort, &error)) {
             std::fprintf(stderr, "unitsim: cannot answer on UDP %s:%d: %s\n", o.discoveryAddress.c_str(),

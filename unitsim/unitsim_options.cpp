@@ -140,6 +140,8 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     discovery(AddAddress(*app, "--gateway", Into(o.record.gateway), "A.B.C.D", "the record's gateway (default 0.0.0.0)"));
     discovery(AddAddress(*app, "--netmask", Into(o.record.mask), "A.B.C.D", "the record's netmask (default 255.255.255.0)"));
     discovery(AddAddress(*app, "--dns", Into(o.record.dns), "A.B.C.D", "the record's DNS server (default 0.0.0.0)"));
+    discovery(AddFlag(*app, "--ignore-sets", [&o] { o.ignoreSets = true; },
+                      "hear set requests but apply none: a unit that does not\ntake them"));
     discovery(AddChoice(*app, "--reply-fault", ReplyFaultNames(),
                         [&o](const std::string& name) { o.replyFault = *ParseReplyFault(name); }, "MODE",
                         "malformed replies: short, length-below, length-past,\n"

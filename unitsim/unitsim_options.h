@@ -18,6 +18,7 @@ struct UnitsimOptions {
     bool trace = false;
     bool logServer = true;           // the TCP log server
     bool discovery = false;          // the UDP discovery responder
+    bool ignoreSets = false;         // hear set requests, apply none
     std::string discoveryAddress = "0.0.0.0";
     int discoveryPort = 20034;
     int units = 1;

@@ -427,7 +427,7 @@ void CUnitFinderDlg::OnUnitReplyBy(const std::uint8_t* bytes, int count, const s
     if (!reply)
         return;  // not a reply, or one whose record does not fit in it
     const std::string text = FormatUnitEntry(reply->record, from, reply->description);
-    const UnitList::Added added = list_.Add({text, std::move(reply->record), from, arrival});
+    const UnitList::Added added = list_.Add({text, std::move(reply->record), from, arrival, reply->description});
     if (added.outcome == UnitList::Outcome::Known)
         return;  // the same unit on the same network answered twice
     // A flood of replies must not grow the list, and the memory, without end.

@@ -10,7 +10,7 @@ ListedUnit Unit(const std::string& text, std::uint8_t mac, unsigned network)
 {
     std::vector<std::uint8_t> bytes(148, 0);
     bytes[107 + 5] = mac;
-    return {text, UnitConfig(bytes), {10, 0, 0, mac}, network};
+    return {text, UnitConfig(bytes), {10, 0, 0, mac}, network, ""};
 }
 
 TEST(UnitList, SortedWithoutCaseOneRowPerUnitAndNetwork)
