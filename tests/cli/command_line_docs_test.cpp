@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "finder/cli/cavrel_cli_options.h"
 #include "logger/cli/cli_options.h"
 #include "unitsim/discovery_responder.h"
 #include "unitsim/fault_plan.h"
@@ -73,6 +74,7 @@ TEST(CommandLineDocs, OptionsMatchTheTables)
     } programs[] = {
         {"tessard-cli", Set(CliOptionNames())},
         {"unitsim", Set(UnitsimOptionNames())},
+        {"cavrel-cli", Set(CavrelCliOptionNames())},
     };
     for (const auto& p : programs) {
         ASSERT_GT(p.table.size(), 3u) << p.program;
@@ -86,6 +88,10 @@ TEST(CommandLineDocs, WordsMatchTheTables)
     const std::string cli = Packaging("completions/tessard-cli");
     EXPECT_EQ(CompletionWords(cli, "1) COMPREPLY"), Set(CliCommandNames()));
     EXPECT_EQ(Matches(ManBeforeExitStatus("tessard-cli"), "\n\\*([a-z]+)\\*", 1), Set(CliCommandNames()));
+
+    const std::string finder = Packaging("completions/cavrel-cli");
+    EXPECT_EQ(CompletionWords(finder, "COMPREPLY=($(compgen -W 'list"), Set(CavrelCliCommandNames()));
+    EXPECT_EQ(Matches(ManBeforeExitStatus("cavrel-cli"), "\n\\*([a-z]+)\\*", 1), Set(CavrelCliCommandNames()));
 
     const std::string unitsim = Packaging("completions/unitsim");
     EXPECT_EQ(CompletionWords(unitsim, "--fault)"), Set(FaultModeNames()));

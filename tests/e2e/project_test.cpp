@@ -114,7 +114,9 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0) << deb;
     }
     const std::string cliFiles = RunProgram({"/usr/bin/dpkg-deb", "-c", cliDeb.string()}).out;
-    for (const char* program : {"usr/bin/tessard-cli", "usr/bin/unitsim", "usr/share/doc/orvek-unit-tools-cli/copyright"})
+    for (const char* program : {"usr/bin/tessard-cli", "usr/bin/cavrel-cli", "usr/bin/unitsim",
+                                "usr/share/man/man1/cavrel-cli.1.gz", "usr/share/bash-completion/completions/cavrel-cli",
+                                "usr/share/doc/orvek-unit-tools-cli/copyright"})
         EXPECT_NE(cliFiles.find(program), std::string::npos) << program << " is in the command-line package";
     const fs::path usr = root / "usr";
     for (const char* app : {"org.orvek.tessard", "org.orvek.cavrel"}) {
@@ -128,7 +130,7 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         EXPECT_EQ(valid.exitCode, 0) << gui;
         EXPECT_EQ(valid.out + valid.err, "") << gui << ": not a hint either";
     }
-    for (const char* page : {"tessard", "tessard-cli", "cavrel", "unitsim"}) {
+    for (const char* page : {"tessard", "tessard-cli", "cavrel", "cavrel-cli", "unitsim"}) {
         const fs::path man = usr / "share/man/man1" / (std::string(page) + ".1.gz");
         ASSERT_TRUE(fs::is_regular_file(man)) << man;
         const ProcessResult shown = RunProgram({"/usr/bin/env", "MANWIDTH=80", "/usr/bin/man", "--warnings", "-l", man.string()});
@@ -136,10 +138,10 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         EXPECT_EQ(shown.err, "") << page;
         EXPECT_NE(shown.out.find("SYNOPSIS"), std::string::npos) << page;
     }
-    for (const char* completion : {"tessard-cli", "unitsim"})
+    for (const char* completion : {"tessard-cli", "cavrel-cli", "unitsim"})
         EXPECT_TRUE(fs::is_regular_file(usr / "share/bash-completion/completions" / completion)) << completion;
 
-    for (const char* cli : {"tessard-cli", "unitsim"}) {
+    for (const char* cli : {"tessard-cli", "cavrel-cli", "unitsim"}) {
         const ProcessResult version = RunProgram({(usr / "bin" / cli).string(), "--version"});
         EXPECT_EQ(version.exitCode, 0) << cli;
         EXPECT_EQ(version.out.rfind(std::string(cli) + " ", 0), 0u) << version.out;
@@ -159,9 +161,9 @@ TEST(Project, InstalledLayout)
     const ProcessResult install =
         RunProgram({"/usr/bin/cmake", "--install", PROJECT_BUILD_DIR, "--prefix", prefix.path.string()}, 60'000);
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-    for (const char* program : {"tessard", "cavrel", "tessard-cli", "unitsim"})
+    for (const char* program : {"tessard", "cavrel", "tessard-cli", "cavrel-cli", "unitsim"})
         EXPECT_TRUE(fs::is_regular_file(prefix.path / "bin" / program)) << program;
-    for (const char* cli : {"tessard-cli", "unitsim"}) {
+    for (const char* cli : {"tessard-cli", "cavrel-cli", "unitsim"}) {
         const ProcessResult version = RunProgram({(prefix.path / "bin" / cli).string(), "--version"});
         EXPECT_EQ(version.exitCode, 0) << cli;
         EXPECT_EQ(version.out.rfind(std::string(cli) + " ", 0), 0u) << version.out;
