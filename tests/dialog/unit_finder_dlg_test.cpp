@@ -369,6 +369,40 @@ int SetsReceived(BackgroundProgram& unit)
     return sets;
 }
 
+// cavrel-cli sends, for the same change, the very request the window sends:
+// two units alike but for their MAC, with settings the window's fields
+// cannot hold (trap mode 5, monitor port 7, boot to application 9, a file
+// name filling all 80 bytes), each given the same DNS server, one by the
+// window and one by cavrel-cli.
+TEST_F(UnitFinderDlgTest, CavrelCliSendsTheRequestTheWindowSends)
+{
+    const auto unit = [&](const char* address, const char* mac) -> BackgroundProgram& {
+        return lan->AddUnit(address, {"--mac", mac, "--trap-mode", "5", "--monitor-port", "7", "--boot-to-app", "9",
+                                      "--tftp-file", std::string(80, 'x'), "--trace"});
+    };
+    BackgroundProgram& byWindow = unit("10.77.0.31", "02:00:5E:00:00:31");
+    BackgroundProgram& byCli = unit("10.77.0.32", "02:00:5E:00:00:32");
+    Open();
+    ASSERT_TRUE(WaitForEntries(2));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(0)).center());
+    ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-31");
+    auto* dns = Find<IpAddressEdit>("dns");
+    QTest::mouseClick(dns, Qt::LeftButton, {}, QPoint(14, dns->height() / 2));
+    Type("10.77.0.1");
+    Click("setButton");
+    const std::vector<std::uint8_t> windowSet = CapturedSet(byWindow, 1);
+    ASSERT_FALSE(windowSet.empty());
+    dialog.reset();  // the port is free for cavrel-cli
+
+    const ProcessResult cli = RunProgram({"cavrel-cli", "set", "02:00:5E:00:00:32", "--dns", "10.77.0.1"});
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
+    std::vector<std::uint8_t> cliSet = CapturedSet(byCli, 2);  // the first: the window's, for the other unit
+    ASSERT_EQ(cliSet.size(), windowSet.size());
+    EXPECT_EQ(cliSet[5 + 112], 0x32);
+    cliSet[5 + 112] = 0x31;  // the units differ in their MAC's last byte only
+    EXPECT_EQ(cliSet, windowSet);
+}
+
 // Nothing goes out while a field is not valid: the message names the field
 // and the focus goes there; once it is put right, one request goes out.
 TEST_F(UnitFinderDlgTest, NothingIsSentWhileAFieldIsNotValid)
