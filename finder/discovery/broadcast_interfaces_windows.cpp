@@ -5,6 +5,25 @@
 
 #include <cstring>
 
+namespace {
+
+// The name Windows shows for the adapter ("Ethernet 2"), as UTF-8; its
+// identifier (a GUID) when it has none.
+std::string ShownName(const IP_ADAPTER_ADDRESSES& adapter)
+{
+    const int size = adapter.FriendlyName != nullptr
+                         ? WideCharToMultiByte(CP_UTF8, 0, adapter.FriendlyName, -1, nullptr, 0, nullptr, nullptr)
+                         : 0;
+    if (size <= 1)
+        return adapter.AdapterName;
+    std::string name(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, adapter.FriendlyName, -1, name.data(), size, nullptr, nullptr);
+    name.resize(std::size_t(size) - 1);  // the terminating zero
+    return name;
+}
+
+}  // namespace
+
 std::vector<BroadcastInterface> BroadcastInterfaces()
 {
     std::vector<BroadcastInterface> found;
@@ -29,7 +48,7 @@ std::vector<BroadcastInterface> BroadcastInterfaces()
             const in_addr address = reinterpret_cast<const sockaddr_in*>(u->Address.lpSockaddr)->sin_addr;
             if (address.s_addr == htonl(INADDR_ANY))
                 continue;
-            found.push_back({unsigned(a->IfIndex), address, a->AdapterName, int(u->OnLinkPrefixLength)});
+            found.push_back({unsigned(a->IfIndex), address, ShownName(*a), int(u->OnLinkPrefixLength)});
             break;  // the first address stands for the interface
         }
     }

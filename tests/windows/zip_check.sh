@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows zip, as `cpack -G ZIP` makes it in the build folder: one folder
-# holding the two programs, the README, the licence and the runtime's
+# holding the three programs, the README, the licence and the runtime's
 # notices, and nothing else; the
 # programs import only what every Windows has, and start from the unpacked
 # folder under wine with no other file beside them.
@@ -24,13 +24,13 @@ mkdir "$work/unpacked"
 folder=$(basename "${zips[0]}" .zip)
 (cd "$work/unpacked" && find . -type f | sort) > "$work/files"
 printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
-  "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
+  "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
   sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
 
 # Windows's own libraries only: no compiler runtime to ship beside them.
 system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI)\.dll$'
-for program in tessard-cli unitsim; do
+for program in tessard-cli cavrel-cli unitsim; do
   exe="$work/unpacked/$folder/bin/$program.exe"
   imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
   others=$(grep -vE "$system_dlls" <<< "$imports" || true)
@@ -40,4 +40,4 @@ for program in tessard-cli unitsim; do
 done
 
 [ $failures -eq 0 ] || exit 1
-echo "the zip holds the two programs, the README and the licence; both start from it"
+echo "the zip holds the three programs, the README and the licence; each starts from it"
