@@ -15,26 +15,49 @@ std::string Utf8FromLatin1(const std::string& latin1)
     return text;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence of 2 to 4 bytes starting at text[i], 0
+// when there is none.
+std::size_t Utf8Sequence(const std::string& text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+}  // namespace
+
 std::optional<std::string> Latin1FromText(const std::string& text)
 {
+    // Text that is not UTF-8 throughout is Latin-1 already.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+            continue;
+        const std::size_t length = Utf8Sequence(text, i);
+        if (length == 0)
+            return text;
+        i += length - 1;
+    }
     std::string latin1;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
             latin1 += char(lead);
-            continue;
+        } else if (lead <= 0xC3) {  // U+0080 to U+00FF
+            latin1 += char((lead & 0x1F) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            return std::nullopt;  // a character beyond Latin-1
         }
-        // A two-byte sequence for U+0080 to U+07FF; only up to U+00FF is Latin-1.
-        const bool pair = (lead & 0xE0) == 0xC0 && i + 1 < text.size() &&
-                          (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 && lead >= 0xC2;
-        const bool longer = ((lead & 0xF0) == 0xE0 || (lead & 0xF8) == 0xF0) && i + 1 < text.size() &&
-                            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
-        if (longer || (pair && lead > 0xC3))
-            return std::nullopt;  // UTF-8 for a character beyond Latin-1
-        if (!pair)
-            return text;  // not UTF-8: the bytes are Latin-1 already
-        latin1 += char((lead & 0x1F) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-        ++i;
     }
     return latin1;
 }

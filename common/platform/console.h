@@ -16,6 +16,10 @@ bool TerminalTakesEscapes(std::FILE* stream);
 // the user's locale (a console's code page on Windows) is UTF-8, else as it is.
 std::string TextForOutput(const std::string& latin1);
 
+// A command-line argument as UTF-8: as it is on POSIX (a UTF-8 locale);
+// from the ANSI code page main() receives it in on Windows.
+std::string Utf8FromArgument(const std::string& argument);
+
 // Standard output carries exactly the bytes written: on Windows a line ends
 // in "\n" as it does elsewhere, instead of being widened to "\r\n", so a
 // saved output is the same file on every platform.

@@ -48,3 +48,8 @@ void EndByStopRequest(int signal)
 }
 
 void StopRequestDone() {}
+
+std::string Utf8FromArgument(const std::string& argument)
+{
+    return argument;
+}

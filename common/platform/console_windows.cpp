@@ -79,3 +79,16 @@ void StopRequestDone()
     if (stopDone != nullptr)
         SetEvent(stopDone);
 }
+
+std::string Utf8FromArgument(const std::string& argument)
+{
+    const int wide = MultiByteToWideChar(CP_ACP, 0, argument.data(), int(argument.size()), nullptr, 0);
+    if (wide <= 0)
+        return argument;
+    std::wstring text(std::size_t(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, argument.data(), int(argument.size()), text.data(), wide);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}

@@ -5,6 +5,7 @@
 
 #include "common/command_line/option_table.h"
 #include "common/latin1_text.h"
+#include "common/platform/console.h"
 #include "finder/dialog/settings_conversions.h"
 
 namespace {
@@ -112,8 +113,10 @@ std::unique_ptr<CLI::App> Table(Reading& r)
              "boot to the application: 0 off, 1 on (0 to 255)");
     AddWhole(*set, "--monitor-port", [&c](long long n) { c.monitorPort = std::uint8_t(n); }, 0, 1, "N",
              "0 for Uart 0, 1 for Uart 1");
-    AddText(*set, "--interface", o.interfaceName, "NAME",
-            "the network to set it on (\"lan1\"), when it answered on several");
+    set->add_option_function<std::string>(
+           "--interface", [&o](const std::string& text) { o.interfaceName = Utf8FromArgument(text); },
+           "the network to set it on (\"lan1\"), when it answered on several")
+        ->type_name("NAME");
     AddWhole(*set, "--wait", o.waitMs, 0, MaxWaitMs, "MS", "listen for replies this long in each search (default 1000)");
     AddWhole(*set, "--verify-wait", o.verifyWaitMs, 0, MaxWaitMs, "MS",
              "look for the new settings this long after the set\n(default 5000: a unit may reboot to take them)");

@@ -15,7 +15,7 @@ struct CavrelCliOptions {
     int waitMs = 1000;         // how long a search listens for replies
     int verifyWaitMs = 5000;   // how long set looks for the new settings
     MacOctets mac{};           // set's unit
-    std::string interfaceName; // set's network, when the unit answered on several
+    std::string interfaceName; // set's network, when the unit answered on several (UTF-8)
     UnitChanges changes;
 };
 

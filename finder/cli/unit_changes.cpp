@@ -37,7 +37,9 @@ UnitConfig ChangedRecord(UnitConfig record, const UnitChanges& c)
     if (c.gateway) f.gateway = *c.gateway;
     if (c.dns) f.dns = *c.dns;
     if (c.tftpServer) f.tftpServer = *c.tftpServer;
-    if (c.baud) f.m_strBaudrate = std::to_string(*c.baud);
+    // The window's baud rate box shows the first rate that begins with the
+    // record's (1 as 1200), and sends what it shows.
+    f.m_strBaudrate = c.baud ? std::to_string(*c.baud) : ShownBaudrate(f.m_strBaudrate);
     if (c.tftpFile) f.m_strTftpFile = *c.tftpFile;
     if (c.trapMode) f.m_strTrapMode = TrapModeText(*c.trapMode);
     if (c.bootDelay) f.m_nBootDelay = *c.bootDelay;

@@ -2,8 +2,9 @@
 // The settings a command line asks to change in a unit's record, and the
 // request that carries them: the unit's own record as last received, with
 // the changes the finder's dialog makes to every set request (the file
-// name's last byte cleared on selection, monitor port, trap mode and boot
-// settings as its fields hold them), and only the named fields changed.
+// name's last byte cleared on selection; baud rate, monitor port, trap mode
+// and boot to application as its fields hold them), and only the named
+// fields changed.
 
 #include <cstdint>
 #include <optional>

@@ -9,6 +9,13 @@
 
 namespace {
 
+// Fields holding a unit's 8-bit (Latin-1) text; the others are ASCII, or
+// UTF-8 (the interface's name, as the system gives it).
+bool IsUnitText(const std::string& field)
+{
+    return field == "tftp_file" || field == "description";
+}
+
 // Fields whose value is a number, not text.
 bool IsNumber(const std::string& field)
 {
@@ -30,7 +37,9 @@ std::vector<FieldValue> RowFields(const UnitRow& row)
     return fields;
 }
 
-std::string JsonString(const std::string& bytes)
+// Control characters escaped; each byte from 0x7F of a unit's text as its
+// Latin-1 code point, UTF-8 kept as it is.
+std::string JsonString(const std::string& bytes, bool unitText)
 {
     std::string text = "\"";
     for (const char c : bytes) {
@@ -38,7 +47,7 @@ std::string JsonString(const std::string& bytes)
         if (c == '"' || c == '\\') {
             text += '\\';
             text += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
+        } else if (byte < 0x20 || byte == 0x7F || (unitText && byte > 0x7F)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             text += escaped;
@@ -122,7 +131,8 @@ std::string UnitsAsJson(const std::vector<UnitRow>& rows)
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const FieldValue& f = fields[i];
             const bool bare = IsNumber(f.name) || f.name == "dhcp_form";
-            text += (i ? ", " : "") + JsonString(f.name) + ": " + (bare ? f.value : JsonString(f.value));
+            text += (i ? ", " : "") + JsonString(f.name, false) + ": " +
+                    (bare ? f.value : JsonString(f.value, IsUnitText(f.name)));
         }
         text += r + 1 < rows.size() ? "},\n" : "}\n";
     }
@@ -140,7 +150,7 @@ std::string UnitsAsCsv(const std::vector<UnitRow>& rows)
     for (const UnitRow& row : rows) {
         std::string line;
         for (const FieldValue& f : RowFields(row))
-            line += (line.empty() ? "" : ",") + CsvField(Visible(f.value));
+            line += (line.empty() ? "" : ",") + CsvField(IsUnitText(f.name) ? Visible(f.value) : f.value);
         text += line + "\n";
     }
     return text;

@@ -258,3 +258,16 @@ int MatchComboItem(const std::vector<std::string>& items, const std::string& tex
     }
     return -1;
 }
+
+const std::vector<std::string>& BaudrateItems()
+{
+    static const std::vector<std::string> items = {"300",  "600",   "1200",  "2400",  "4800",
+                                                   "9600", "19200", "38400", "57600", "115200"};
+    return items;
+}
+
+std::string ShownBaudrate(const std::string& text)
+{
+    const int match = MatchComboItem(BaudrateItems(), text);
+    return match >= 0 ? BaudrateItems()[std::size_t(match)] : text;
+}

@@ -72,3 +72,10 @@ std::optional<std::uint8_t> ParseBootDelay(const std::string& text);
 // The first item that begins with `text`, letter case aside; -1 when none
 // does or the text is empty.
 int MatchComboItem(const std::vector<std::string>& items, const std::string& text);
+
+// The baud rates the settings offer, in the order they are listed.
+const std::vector<std::string>& BaudrateItems();
+// A record's baud rate as the settings field then holds it: the first item
+// that begins with its text (a unit reporting 1 is shown, and set, as
+// 1200), otherwise the text itself.
+std::string ShownBaudrate(const std::string& text);

@@ -159,8 +159,10 @@ void CUnitFinderDlg::BuildControls()
     label("DNS ", 38, 81, 18, 8);
     dns = address("dns", 1040, 57, 78);
     label("Baudrate", 26, 102, 30, 8);
-    baudrate = combo("baudrate", 1001, 57, 100, 98,
-                     {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"});
+    QStringList baudrates;
+    for (const std::string& item : BaudrateItems())
+        baudrates << QString::fromStdString(item);
+    baudrate = combo("baudrate", 1001, 57, 100, 98, baudrates);
     baudrate->setValidator(new BaudrateValidator(baudrate));  // only 8-bit digits are numbers
     label("Mac Address", 14, 121, 42, 8);
     macAddress = new QLineEdit(content_);

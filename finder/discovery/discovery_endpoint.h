@@ -52,6 +52,8 @@ public:
 
     // Takes in, and relays, what waits in the kernel (up to MaxWaiting held).
     void TakeWaiting();
+    // Sends the relay copies of the datagrams taken in since the last call.
+    void RelayTaken();
     // Waits up to `ms` for a datagram to arrive; false on time-out.
     bool WaitForDatagram(int ms);
     std::deque<Received>& Waiting() { return received_; }
@@ -64,7 +66,6 @@ public:
 
 private:
     void Drain();
-    void RelayTaken();
     void CatchReplies();
     bool Broadcast(const std::vector<std::uint8_t>& request, const std::vector<unsigned>* only);
 

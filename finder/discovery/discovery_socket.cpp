@@ -81,6 +81,6 @@ void CDiscoverySocket::OnReceive()
         arrivalInterface_ = 0;
         endpoint_.TakeWaiting();
     }
-    endpoint_.TakeWaiting();
+    endpoint_.RelayTaken();
     HandOverLater();
 }

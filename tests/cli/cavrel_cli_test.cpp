@@ -7,6 +7,7 @@
 
 #include "finder/cli/cavrel_cli_options.h"
 #include "finder/cli/unit_changes.h"
+#include "finder/cli/unit_table.h"
 #include "finder/dialog/settings_conversions.h"
 #include "unitsim/discovery_responder.h"
 
@@ -110,6 +111,7 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     s.trapMode = 5;      // the window shows Reboot, and sends 0
     s.monitorPort = 7;   // Uart 0: sent as 0
     s.bootToApplication = 9;  // outside the check box: sent as 0
+    s.baudrate = 96;          // shown, and sent, as 9600
     s.tftpFile = std::string(80, 'x');  // the last byte is cleared
     const UnitConfig unit(BuildUnitRecord(s));
 
@@ -121,6 +123,7 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     expected[114] = 10, expected[117] = 1;             // the DNS server
     expected[26] = 0, expected[113] = 0, expected[25] = 0;  // trap mode, monitor port, boot to application
     expected[106] = 0;                                  // the file name's last byte
+    expected[22] = 9600 >> 8, expected[23] = 9600 & 0xFF;  // the baud rate
     EXPECT_EQ(sent.Bytes(), expected) << "Length, MAC and tail as the unit sent them";
 
     UnitChanges boot;
@@ -132,4 +135,21 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     const UnitConfig& reported = sent;
     EXPECT_TRUE(FieldsNotTaken(dns, reported).empty());
     EXPECT_EQ(FieldsNotTaken(dns, unit), std::vector<std::string>{"dns: 10.0.0.1 asked, the unit reports 0.0.0.0"});
+}
+
+// A unit's texts are 8-bit (Latin-1) bytes; an interface's name is UTF-8 as
+// the system gives it (Windows names them in the user's language).
+TEST(CavrelCliList, UnitTextIsLatin1AndInterfaceNamesUtf8)
+{
+    UnitRecordSettings s;
+    s.tftpFile = "f\xE9";
+    const ListedUnit unit{"", UnitConfig(BuildUnitRecord(s)), {10, 0, 0, 7}, 3, "caf\xE9\x01"};
+    const std::vector<UnitRow> rows = {{&unit, "r\xC3\xA9seau", "r\xC3\xA9seau 10.0.0.1/24"}};
+    const std::string json = UnitsAsJson(rows);
+    EXPECT_NE(json.find("\"tftp_file\": \"f\\u00e9\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"description\": \"caf\\u00e9\\u0001\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"interface\": \"r\xC3\xA9seau\""), std::string::npos) << json;
+    const std::string csv = UnitsAsCsv(rows);
+    EXPECT_NE(csv.find(",f\xC3\xA9,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",caf\xC3\xA9\\x01,10.0.0.7,r\xC3\xA9seau,true\n"), std::string::npos) << csv;
 }

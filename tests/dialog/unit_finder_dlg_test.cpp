@@ -373,12 +373,12 @@ int SetsReceived(BackgroundProgram& unit)
 // two units alike but for their MAC, with settings the window's fields
 // cannot hold (trap mode 5, monitor port 7, boot to application 9, a file
 // name filling all 80 bytes), each given the same DNS server, one by the
-// window and one by cavrel-cli.
+// window and one by cavrel-cli. A baud rate of 1 is shown, and sent, as 1200.
 TEST_F(UnitFinderDlgTest, CavrelCliSendsTheRequestTheWindowSends)
 {
     const auto unit = [&](const char* address, const char* mac) -> BackgroundProgram& {
         return lan->AddUnit(address, {"--mac", mac, "--trap-mode", "5", "--monitor-port", "7", "--boot-to-app", "9",
-                                      "--tftp-file", std::string(80, 'x'), "--trace"});
+                                      "--baud", "1", "--tftp-file", std::string(80, 'x'), "--trace"});
     };
     BackgroundProgram& byWindow = unit("10.77.0.31", "02:00:5E:00:00:31");
     BackgroundProgram& byCli = unit("10.77.0.32", "02:00:5E:00:00:32");
