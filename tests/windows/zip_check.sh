@@ -28,12 +28,14 @@ printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-N
   sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
 
-# Windows's own libraries only: no compiler runtime to ship beside them.
+# Windows's own libraries only: no compiler runtime to ship beside them
+# (IPHLPAPI for cavrel-cli's list of interfaces). Their names' case does
+# not matter to Windows.
 system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI)\.dll$'
 for program in tessard-cli cavrel-cli unitsim; do
   exe="$work/unpacked/$folder/bin/$program.exe"
   imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
-  others=$(grep -vE "$system_dlls" <<< "$imports" || true)
+  others=$(grep -viE "$system_dlls" <<< "$imports" || true)
   [ -z "$others" ] || fail "$program.exe needs $(echo $others)"
   version=$(cd "$work/unpacked/$folder/bin" && timeout 120 "$wine" "./$program.exe" --version | tr -d '\r')
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program.exe --version from the zip said '$version'"
