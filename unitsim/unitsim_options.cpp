@@ -149,8 +149,7 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
 
     AddDecimal(*app, "--exit-after", o.exitAfterSeconds, 0, 1e7, "SECONDS",
                "stop by itself after SECONDS (default: run until SIGINT or SIGTERM)");
-    AddFlag(*app, "--help", [&o] { o.help = true; }, "this text");
-    AddFlag(*app, "--version", [&o] { o.version = true; }, "the version");
+    AddHelpAndVersion(*app, o.help, o.version);
     app->footer(Footer);
     return app;
 }

@@ -206,6 +206,12 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& name, const std::vector
     return app.add_option_function<std::string>(name, read, help)->type_name(value);
 }
 
+void AddHelpAndVersion(CLI::App& app, bool& help, bool& version)
+{
+    AddFlag(app, "--help", [&help] { help = true; }, "this text");
+    AddFlag(app, "--version", [&version] { version = true; }, "the version");
+}
+
 void PrepareTable(CLI::App& app)
 {
     // --help and --version are rows of their own, added last by each program.

@@ -51,12 +51,14 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& name, const std::vector
                        const std::function<void(const std::string&)>& store, const std::string& value,
                        const std::string& help);
 
+// --help and --version, the last rows of every table.
+void AddHelpAndVersion(CLI::App& app, bool& help, bool& version);
+
 // A table set up as the programs want it: --help, later values of an option
 // win, and what the table does not know is left for ReadCommandLine to name.
 void PrepareTable(CLI::App& app);
 
 struct CommandLineReading {
-    bool help = false;
     std::string error;                // a usage error, empty when read
     std::vector<std::string> extras;  // words no row took, for the caller to name
 };

@@ -121,8 +121,7 @@ std::unique_ptr<CLI::App> Table(Reading& r)
     AddWhole(*set, "--verify-wait", o.verifyWaitMs, 0, MaxWaitMs, "MS",
              "look for the new settings this long after the set\n(default 5000: a unit may reboot to take them)");
 
-    AddFlag(*app, "--help", [&r] { r.help = true; }, "this text");
-    AddFlag(*app, "--version", [&r] { r.version = true; }, "the version");
+    AddHelpAndVersion(*app, r.help, r.version);
     app->footer(ExitStatus);
     return app;
 }

@@ -43,13 +43,6 @@ int Print(const std::string& text, int status)
 
 const char* const NoNetworkText = "no network to search: no interface is up with an IPv4 address and able to broadcast";
 
-std::string MacText(const MacOctets& mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
-
 std::vector<UnitRow> Rows(const UnitSearch& search)
 {
     std::vector<UnitRow> rows;
@@ -99,7 +92,7 @@ std::string NetworksOf(const UnitSearch& search, const std::vector<const ListedU
 
 int RunSet(DiscoveryEndpoint& endpoint, const CavrelCliOptions& o)
 {
-    const std::string mac = MacText(o.mac);
+    const std::string mac = MacWithColons(o.mac);
     UnitSearch search(endpoint);
     if (!search.Run(o.waitMs))
         return Failed(NoNetworkText);

@@ -11,14 +11,14 @@ const char* TrapModeText(std::uint8_t mode)
     return mode == TrapHalt ? "Halt" : mode == TrapQuietReboot ? "Quiet Reboot" : "Reboot";
 }
 
-std::string MacColons(const MacOctets& mac)
+}  // namespace
+
+std::string MacWithColons(const MacOctets& mac)
 {
     char text[18];
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return text;
 }
-
-}  // namespace
 
 bool UnitChanges::Empty() const
 {
@@ -55,7 +55,7 @@ UnitConfig ChangedRecord(UnitConfig record, const UnitChanges& c)
 std::vector<FieldValue> RecordFields(const UnitConfig& r)
 {
     return {
-        {"mac", MacColons(r.MacAddress())},
+        {"mac", MacWithColons(r.MacAddress())},
         {"ip", DottedAddress(r.IpAddress())},
         {"mask", DottedAddress(r.NetworkMask())},
         {"gateway", DottedAddress(r.Gateway())},

@@ -74,12 +74,18 @@ std::string Visible(const std::string& bytes)
     return Utf8FromLatin1(EscapedBytes(bytes));
 }
 
-std::string Padded(const std::string& text, std::size_t width)
+// The columns UTF-8 text takes: continuation bytes take none.
+std::size_t Columns(const std::string& text)
 {
-    // Widths count characters: UTF-8 continuation bytes take no column.
     std::size_t columns = 0;
     for (const char c : text)
         columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return columns;
+}
+
+std::string Padded(const std::string& text, std::size_t width)
+{
+    const std::size_t columns = Columns(text);
     return text + std::string(width > columns ? width - columns : 0, ' ');
 }
 
@@ -89,10 +95,7 @@ std::string Table(const std::vector<std::vector<std::string>>& lines)
     for (const auto& line : lines)
         for (std::size_t i = 0; i < line.size(); ++i) {
             widths.resize(std::max(widths.size(), line.size()));
-            std::size_t columns = 0;
-            for (const char c : line[i])
-                columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            widths[i] = std::max(widths[i], columns);
+            widths[i] = std::max(widths[i], Columns(line[i]));
         }
     std::string text;
     for (const auto& line : lines) {

@@ -96,8 +96,7 @@ std::unique_ptr<CLI::App> Table(Reading& r)
             "read records one request at a time; by default a\n"
             "read keeps up to 32 in flight on a unit that answers\n"
             "them in order, for links with long round trips");
-    AddFlag(*app, "--help", [&r] { r.help = true; }, "this text");
-    AddFlag(*app, "--version", [&r] { r.version = true; }, "the version");
+    AddHelpAndVersion(*app, r.help, r.version);
     app->footer(ExitStatus);
     return app;
 }

@@ -40,10 +40,7 @@ std::string Reading(const std::vector<std::string>& args)
     if (c.monitorPort) text += " monitor=" + std::to_string(*c.monitorPort);
     if (c.bootToApp) text += " boot-to-app=" + std::to_string(*c.bootToApp);
     if (!o.interfaceName.empty()) text += " on " + o.interfaceName;
-    char mac[18];
-    std::snprintf(mac, sizeof mac, "%02X:%02X:%02X:%02X:%02X:%02X", o.mac[0], o.mac[1], o.mac[2], o.mac[3], o.mac[4],
-                  o.mac[5]);
-    return text + " for " + mac;
+    return text + " for " + MacWithColons(o.mac);
 }
 
 }  // namespace
