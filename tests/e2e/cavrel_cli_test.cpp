@@ -87,6 +87,34 @@ TEST_F(CavrelCli, ListsTheUnitsAsTextJsonAndCsv)
     }
 }
 
+// Every datagram taken in goes to 127.0.0.1:20035 with its sender's address
+// appended, as the window relays it: the unit's reply, the search coming back
+// on each network, and a malformed reply too.
+TEST_F(CavrelCli, EveryDatagramIsRelayed)
+{
+    lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--mac", "02:00:5E:00:00:21"}, 0);
+    lan->AddUnit("10.78.0.22", {"--mac", "02:00:5E:00:00:22", "--reply-fault", "length-past"}, 1);
+    UdpEndpoint relay("127.0.0.1", 20035);
+    const ProcessResult r = Run({"list", "--wait", "300"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    int replies = 0, searches = 0;
+    bool malformed = false;
+    for (const std::vector<std::uint8_t>& d : relay.Collect()) {
+        ASSERT_GT(d.size(), 4u);
+        const std::string head(d.begin(), d.begin() + 5);
+        const std::vector<std::uint8_t> sender(d.end() - 4, d.end());
+        if (head.rfind("KOVA", 0) == 0 && sender == std::vector<std::uint8_t>{10, 77, 0, 21}) {
+            ++replies;
+            EXPECT_EQ(d[5 + 107 + 5], 0x21) << "the reply itself, then its sender";
+        }
+        malformed = malformed || (head.rfind("KOVA", 0) == 0 && sender == std::vector<std::uint8_t>{10, 78, 0, 22});
+        searches += head == "ZEPHR" && d.size() == 153 + 4;
+    }
+    EXPECT_EQ(replies, 1);
+    EXPECT_TRUE(malformed) << "relayed although it lists nothing";
+    EXPECT_EQ(searches, 3) << "its own search, back from each of the three networks";
+}
+
 TEST_F(CavrelCli, NoUnitAndAPortInUseAreSaid)
 {
     const ProcessResult none = Run({"list", "--wait", "200", "--json"});
