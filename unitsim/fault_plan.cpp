@@ -8,6 +8,12 @@ const std::pair<const char*, FaultMode> FaultModeNamed[] = {
     {"reset", FaultMode::Reset},         {"silent", FaultMode::Silent}, {"exception", FaultMode::Exception},
     {"short", FaultMode::Short},         {"split", FaultMode::Split},   {"overlong", FaultMode::Overlong},
     {"garbage", FaultMode::Garbage},     {"one-per-receive", FaultMode::OnePerReceive},
+    {"short-consistent", FaultMode::ShortConsistent},
+    {"overlong-consistent", FaultMode::OverlongConsistent},
+    {"out-of-order", FaultMode::OutOfOrder},
+    {"duplicate", FaultMode::Duplicate},
+    {"wrong-id", FaultMode::WrongId},
+    {"trailing", FaultMode::Trailing},
 };
 }  // namespace
 

@@ -17,6 +17,12 @@ enum class FaultMode {
     Overlong,   // a payload length byte claiming 10 bytes more than are sent
     Garbage,    // 16 random bytes instead of the reply
     OnePerReceive,  // only the first request of what one receive returned is taken, the rest dropped
+    ShortConsistent,     // the reply short by its last 3 bytes, its header still claiming them
+    OverlongConsistent,  // payload length, byte count and MBAP length all 10 more than the bytes sent
+    OutOfOrder,          // the reply held back and sent after the next request's
+    Duplicate,           // the reply sent twice
+    WrongId,             // the reply with another transaction identifier
+    Trailing,            // the reply followed by 5 bytes that are no reply
 };
 
 struct FaultPlan {
@@ -26,6 +32,11 @@ struct FaultPlan {
     int delayMs = 1500;
     int splitParts = 3;
     int splitPauseMs = 100;
+    // Each connection's requests run one at a time, the next once the reply
+    // before has gone out, on the one log; requests received before the
+    // connection ended still run after it, as a unit with a multi-connection
+    // stack serving each connection on its own does.
+    bool serveParallel = false;
 
     bool Applies(int requestNumber) const
     {

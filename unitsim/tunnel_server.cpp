@@ -64,7 +64,11 @@ struct TunnelServer::Client {
     std::size_t queuedBytes = 0;
     std::uint64_t lastDueMs = 0;      // when the newest queued bytes may go
     bool ending = false;              // a close or reset is queued: read no more
+    bool peerDone = false;            // the client sent its end; requests may still wait to run
     int requestNumber = 0;  // of the request being answered, counted over all connections
+    // Served in parallel: requests received and not yet run, oldest first.
+    std::deque<std::vector<std::uint8_t>> pending;
+    std::optional<std::vector<std::uint8_t>> heldBack;  // a reply to send after the next one
 
     // Queues bytes `afterMs` after the newest queued ones may go, so a delay
     // delays everything behind it and nothing overtakes.
@@ -170,9 +174,12 @@ void TunnelServer::Serve()
     std::vector<Client> clients;
     while (!stopping_) {
         const std::uint64_t now = NowMs();
-        for (Client& client : clients)
+        for (Client& client : clients) {
+            RunPending(client);
             if (client.fd >= 0 && !Flush(client))
-                CloseSocket(std::exchange(client.fd, -1));
+                EndClient(client);
+            RunPending(client);
+        }
         std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
 
         std::vector<SocketWait> fds{{wake_.readEnd, POLLIN, 0}};
@@ -187,7 +194,8 @@ void TunnelServer::Serve()
                 wakeAt = std::min(wakeAt, c.queue.front().sendAtMs);
             // A client that has said all it will (its end read, or a close
             // queued) is only waited on to send to: its end stays readable.
-            fds.push_back({c.ending && !due ? -1 : c.fd, short((c.ending ? 0 : POLLIN) | (due ? POLLOUT : 0)), 0});
+            const bool done = c.ending || c.peerDone;
+            fds.push_back({done && !due ? -1 : c.fd, short((done ? 0 : POLLIN) | (due ? POLLOUT : 0)), 0});
         }
         if (WaitOnSockets(fds.data(), fds.size(), int(wakeAt - now)) < 0 &&
             LastSocketError() != SocketError::Interrupted)
@@ -203,9 +211,9 @@ void TunnelServer::Serve()
             const bool broken = (ready & (POLLERR | POLLNVAL)) ||
                                 (client.ending && (ready & POLLHUP) && !(ready & POLLOUT));
             if (broken)
-                CloseSocket(std::exchange(client.fd, -1));
-            else if ((ready & (POLLIN | POLLHUP)) && !client.ending && !HandleReadable(client))
-                CloseSocket(std::exchange(client.fd, -1));
+                EndClient(client);
+            else if ((ready & (POLLIN | POLLHUP)) && !client.ending && !client.peerDone && !HandleReadable(client))
+                EndClient(client);
         }
     }
     for (const Client& c : clients)
@@ -280,10 +288,13 @@ bool TunnelServer::HandleReadable(Client& client)
     if (n < 0)
         return LastSocketError() == SocketError::Interrupted || LastSocketError() == SocketError::WouldBlock;
     if (n == 0) {
-        // The client sent all it will: what is queued for it still goes out.
-        if (client.queue.empty())
+        // The client sent all it will: what is queued for it still goes out,
+        // and requests waiting to run still run (RunPending closes after).
+        if (client.queue.empty() && client.pending.empty())
             return false;
-        client.Queue({}, NowMs(), 0, Outgoing::Then::Close);
+        client.peerDone = true;
+        if (client.pending.empty())
+            client.Queue({}, NowMs(), 0, Outgoing::Then::Close);
         return true;
     }
     if (client.ending)
@@ -296,6 +307,10 @@ bool TunnelServer::HandleReadable(Client& client)
             return false;
         if (state == RequestStream::NeedMore)
             break;
+        if (faults_.serveParallel) {
+            client.pending.push_back(std::move(frame));
+            continue;
+        }
         // Requests are counted over the unit's whole life, so a fault planned
         // for the fifth request comes once, whichever connection brings it.
         client.requestNumber = ++served_;
@@ -306,6 +321,34 @@ bool TunnelServer::HandleReadable(Client& client)
         }
     }
     return client.queuedBytes <= ClientBacklog || Drop(client);
+}
+
+// Served in parallel: runs the client's oldest waiting request once the
+// reply before it has gone out, and closes after the last one when the
+// client has sent its end.
+void TunnelServer::RunPending(Client& client)
+{
+    while (client.fd >= 0 && !client.ending && client.queue.empty() && !client.pending.empty()) {
+        const std::vector<std::uint8_t> frame = std::move(client.pending.front());
+        client.pending.pop_front();
+        client.requestNumber = ++served_;
+        Answer(client, ReplyTo(frame.data(), frame.size()));
+    }
+    if (client.fd >= 0 && client.peerDone && client.pending.empty() && !client.ending)
+        client.Queue({}, NowMs(), 0, Outgoing::Then::Close);
+}
+
+// The connection is over. Requests it brought that have not run yet still
+// run on the log, their replies going nowhere: the unit took them in before
+// the connection ended.
+void TunnelServer::EndClient(Client& client)
+{
+    for (const std::vector<std::uint8_t>& frame : client.pending) {
+        ++served_;
+        (void)ReplyTo(frame.data(), frame.size());
+    }
+    client.pending.clear();
+    CloseSocket(std::exchange(client.fd, -1));
 }
 
 RequestStream TakeRequestFrame(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& frame)
@@ -363,6 +406,8 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
     const std::uint64_t now = NowMs();
     if (!faults.Applies(client.requestNumber)) {
         client.Queue(std::move(reply), now);
+        if (client.heldBack)
+            client.Queue(*std::exchange(client.heldBack, std::nullopt), now);
         return;
     }
     switch (faults.mode) {
@@ -410,6 +455,40 @@ void TunnelServer::Answer(Client& client, std::vector<std::uint8_t> reply)
         client.Queue(std::move(garbage), now);
         break;
     }
+    case FaultMode::ShortConsistent:
+        reply.resize(std::max<std::size_t>(8, reply.size() - 3));
+        client.Queue(std::move(reply), now);
+        break;
+    case FaultMode::OverlongConsistent:
+        if (reply.size() > 10 && reply[7] == ReadWriteMultiple) {
+            const auto extra = std::uint8_t(std::min(10, 255 - reply[10]));
+            reply[10] = std::uint8_t(reply[10] + extra);
+            reply[8] = std::uint8_t(reply[8] + extra);
+            PutBe16(reply.data() + 4, std::uint16_t(GetBe16(reply.data() + 4) + extra));
+        }
+        client.Queue(std::move(reply), now);
+        break;
+    case FaultMode::OutOfOrder:
+        if (client.heldBack) {
+            client.Queue(std::move(reply), now);
+            client.Queue(*std::exchange(client.heldBack, std::nullopt), now);
+        } else {
+            client.heldBack = std::move(reply);
+        }
+        break;
+    case FaultMode::Duplicate:
+        client.Queue(reply, now);
+        client.Queue(std::move(reply), now);
+        break;
+    case FaultMode::WrongId:
+        reply[0] ^= 0x5A;
+        reply[1] ^= 0xA5;
+        client.Queue(std::move(reply), now);
+        break;
+    case FaultMode::Trailing:
+        reply.insert(reply.end(), 5, 0xEE);
+        client.Queue(std::move(reply), now);
+        break;
     case FaultMode::None:
     case FaultMode::OnePerReceive:
         client.Queue(std::move(reply), now);

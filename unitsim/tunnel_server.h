@@ -71,6 +71,8 @@ private:
     void AcceptWaiting(std::vector<Client>& clients);
     bool HandleReadable(Client& client);
     bool Flush(Client& client);
+    void RunPending(Client& client);
+    void EndClient(Client& client);
     bool Drop(Client& client);
     void Answer(Client& client, std::vector<std::uint8_t> reply);
     std::optional<std::vector<std::uint8_t>> ReplyPayload(std::uint8_t unitId, std::uint8_t command,

@@ -95,7 +95,7 @@ std::vector<std::uint8_t> UnitLog::Status(std::uint64_t nowMs) const
     std::vector<std::uint8_t> block(29);
     const std::uint32_t toRead = readSeq_ != 0 && readSeq_ < NewestSeq() ? std::uint32_t(NewestSeq() - readSeq_) : 0;
     block[0] = sources_;
-    PutLe32(block.data() + 1, std::uint32_t(records_.size()));
+    PutLe32(block.data() + 1, std::uint32_t(records_.size()) + settings_.availableExtra);
     PutLe32(block.data() + 5, dataLength_);
     PutLe32(block.data() + 9, toRead);
     PutLe32(block.data() + 13, markTicks_);
@@ -115,6 +115,8 @@ std::vector<std::uint8_t> UnitLog::LastCommand() const
 void UnitLog::SetReadPointer(std::uint32_t index)
 {
     // Index k is the k-th most recent record; past the oldest held means the oldest.
+    if (index == 0 && settings_.zeroIsNewest)
+        index = 1;
     if (index == 0 || records_.empty()) {
         readSeq_ = 0;
         return;

@@ -39,6 +39,11 @@ struct UnitLogSettings {
     std::uint8_t sources = 0x03;        // logging sources at start
     double rate = 0;                    // generated commands per second on each interface
     std::uint64_t seed = 1;
+    // A status that counts this many records more than the log holds (as a
+    // unit counting since its reset, after the buffer wrapped); an index
+    // past the oldest held reads from the oldest.
+    std::uint32_t availableExtra = 0;
+    bool zeroIsNewest = false;  // read pointer index 0 means the newest record, not past it
 };
 
 class UnitLog {

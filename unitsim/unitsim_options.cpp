@@ -94,7 +94,15 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
               "  garbage    16 random bytes instead of the reply, new\n"
               "             ones every run\n"
               "  one-per-receive  take the first request of each receive\n"
-              "             and drop what else that receive returned");
+              "             and drop what else that receive returned\n"
+              "  short-consistent  the reply short by 3 bytes, its header\n"
+              "             still claiming them\n"
+              "  overlong-consistent  payload length, byte count and MBAP\n"
+              "             length all 10 more than the bytes sent\n"
+              "  out-of-order  the reply held back until after the next one\n"
+              "  duplicate  the reply sent twice\n"
+              "  wrong-id   the reply with another transaction identifier\n"
+              "  trailing   the reply followed by 5 bytes that are no reply");
     AddWhole(*app, "--fault-first", o.faults.firstRequest, 1, 1 << 30, "N",
              "first request that gets the fault, counted over all\nconnections (default 1)");
     AddWhole(*app, "--fault-count", o.faults.count, 0, 1 << 30, "N",
@@ -103,6 +111,15 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     AddWhole(*app, "--split-parts", o.faults.splitParts, 2, 64, "N", "the split fault's sends (default 3)");
     AddWhole(*app, "--split-pause-ms", o.faults.splitPauseMs, 0, 10000, "N",
              "the split fault's pause between sends (default 100)");
+    AddFlag(*app, "--serve-parallel", [&o] { o.faults.serveParallel = true; },
+            "serve each connection on its own: its requests run one at a\n"
+            "time on the one log, each once the reply before went out, and\n"
+            "those received still run after the connection ended");
+    AddWhole(*app, "--available-extra", o.log.availableExtra, 0, MaxU32, "N",
+             "status counts N records more than the log holds; an index\n"
+             "past the oldest reads from the oldest (default 0)");
+    AddFlag(*app, "--zero-is-newest", [&o] { o.log.zeroIsNewest = true; },
+            "read pointer index 0 means the newest record, not past it");
     AddFlag(*app, "--trace", [&o] { o.trace = true; }, "print every request received on stdout");
     AddFlag(*app, "--no-log-server", [&o] { o.logServer = false; }, "do not serve the log commands on TCP");
 

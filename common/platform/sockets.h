@@ -38,8 +38,11 @@ void IgnoreBrokenPipes();
 int OpenSocket(int type);
 void CloseSocket(int socket);
 // Closes a connection with a reset instead of an orderly close: the peer's
-// next receive or send fails.
+// next receive or send fails, and the peer's system drops what it has not
+// yet handed to the program.
 void ResetConnection(int socket);
+// Makes the coming close of the connection, however it comes, a reset.
+void ResetOnClose(int socket);
 
 // What went wrong in the last failed call on this thread, as far as callers
 // act on it.

@@ -33,11 +33,16 @@ void CloseSocket(int socket)
         ::close(socket);
 }
 
-void ResetConnection(int socket)
+void ResetOnClose(int socket)
 {
     // A zero linger time turns the close into a reset.
     linger abortive{1, 0};
     setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
+
+void ResetConnection(int socket)
+{
+    ResetOnClose(socket);
     CloseSocket(socket);
 }
 

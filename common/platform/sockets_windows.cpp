@@ -55,11 +55,16 @@ void CloseSocket(int socket)
         closesocket(Native(socket));
 }
 
-void ResetConnection(int socket)
+void ResetOnClose(int socket)
 {
     // A zero linger time turns the close into a reset.
     linger abortive{1, 0};
     setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+}
+
+void ResetConnection(int socket)
+{
+    ResetOnClose(socket);
     CloseSocket(socket);
 }
 

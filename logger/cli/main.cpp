@@ -101,6 +101,13 @@ public:
         const auto elapsed = std::chrono::steady_clock::now() - started_;
         progress_.Update(done, count, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     }
+    // Said on standard error: standard output holds the same lines as a
+    // read that needed no new connection.
+    void ConnectionRenewed(std::int32_t atRecord) override
+    {
+        progress_.Clear();
+        std::fprintf(stderr, "tessard-cli: %s\n", RenewedText(atRecord).c_str());
+    }
 
 private:
     bool withDate_;

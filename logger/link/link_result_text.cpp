@@ -55,6 +55,7 @@ std::string LinkResultText(int result, std::uint8_t code)
     case LinkErrShortRecord: return "reply of " + Bytes(code) + " where a record has at least its 10-byte head";
     case LinkErrShortIndex: return "reply of " + Bytes(code) + " where a record index has 4";
     case LinkErrOutOfOrder: return "the unit's replies came out of order";
+    case LinkErrMisframed: return "a reply did not end where the next one began";
     default: return "result " + std::to_string(result);
     }
 }

@@ -29,12 +29,15 @@ enum class Pipelining { Unknown, Yes, No };
 // that gives up ends the connection there and then, and the next command
 // first opens a new one to the same unit under the same socket number: a
 // late reply dies with the old connection. Pipelined requests are numbered,
-// on units that proved they echo the numbers.
+// on units that proved they echo the numbers, and from then on every command
+// is: a reply that carries another number answers no request of ours.
 struct LinkState {
     sockaddr_in peer{};
     int live = -1;           // the socket the connection runs on now
     bool reconnect = false;  // the connection was ended after a command gave up
     std::vector<std::uint8_t> received;  // bytes after the last reply taken: replies to come
+    int owed = 0;  // requests sent on this connection whose replies have not been taken off it
+    std::uint16_t lastSentId = 0;  // of the newest request sent
     // Pipelined requests: in flight, replies held, and replies lost with a
     // connection that ended (each fails with lostResult).
     int inFlight = 0;
@@ -46,6 +49,16 @@ struct LinkState {
     std::uint16_t nextId = 1;      // for the next pipelined request
     std::uint16_t expectedId = 1;  // in the next pipelined reply
     Pipelining pipelining = Pipelining::Unknown;
+    bool echoesIds = false;  // the unit proved it echoes transaction identifiers
+
+    // Identifiers run 1..65535: 0 is what units that echo nothing answer.
+    static std::uint16_t After(std::uint16_t id) { return id == 0xFFFF ? 1 : std::uint16_t(id + 1); }
+    std::uint16_t FreshId()
+    {
+        const std::uint16_t id = nextId;
+        nextId = After(nextId);
+        return id;
+    }
 
     bool InSequence() const { return inFlight > 0 || !held.empty() || lost > 0; }
     // The requests in flight fail with `result`: their connection has ended.
@@ -113,13 +126,14 @@ Discarded DiscardWaitingBytes(int socket, Clock::time_point deadline)
 std::uint8_t lastFailureDetail = 0;
 
 // Ends a connection that cannot carry the next command: a reply may still
-// come on it, or the unit closed it, or a send failed. The socket number
-// stays taken until the next command connects it anew.
+// come on it, or the unit closed it, or a send failed. Nothing more is sent
+// on it; what the unit still sends stays unread until the connection is
+// made anew (UnitRenewConnection takes it in first, so the unit has run what
+// it owed). The socket number stays taken until then.
 void GiveUp(int socket, LinkState& state)
 {
-    ShutdownSocket(socket, ShutdownSide::Both);
+    ShutdownSocket(socket, ShutdownSide::Send);
     state.reconnect = true;
-    state.received.clear();
 }
 
 // A unit that writes a reply in pieces with Nagle's algorithm on holds the
@@ -151,6 +165,8 @@ bool Reconnect(int socket, LinkState& state, int limitMs)
     state.live = live;
     TuneConnection(live);
     state.reconnect = false;
+    state.owed = 0;
+    state.received.clear();
     return true;
 }
 
@@ -223,18 +239,20 @@ int ReadyToSend(int socket, LinkState& state, Clock::time_point sendDeadline)
         GiveUp(live, state);  // a connection that takes nothing for a second is stuck
         return LinkErrSendWait;
     }
+    state.owed = 0;  // whatever was owed came and was thrown away, or never will
     return 0;
 }
 
-// Sends the frame whole; a failure ends the connection: half a request
-// would join the next one.
-int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length)
+// Sends the `frames` requests in `frame` whole; a failure ends the
+// connection: half a request would join the next one.
+int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length, int frames = 1)
 {
     const long sent = SendOnSocket(state.live, frame, length);
     if (sent < long(length)) {
         GiveUp(state.live, state);
         return LinkErrSend;
     }
+    state.owed += frames;
     return 0;
 }
 
@@ -254,11 +272,23 @@ bool HeaderAgrees(const std::uint8_t* bytes, const ReplyFrame& frame)
     return frame.shape != ReplyShape::Payload || bytes[8] == std::uint8_t(frame.payloadLength + 2);
 }
 
+// With `nextId`, further replies are owed behind this one: it counts only
+// once the bytes after it begin the next reply, `nextId` with protocol
+// identifier 0. A reply cut short or overlong whose header agrees with
+// itself would otherwise end inside its neighbour.
+bool BeginsNextReply(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t nextId)
+{
+    return GetBe16(bytes.data() + at) == nextId && GetBe16(bytes.data() + at + 2) == 0;
+}
+
+constexpr std::size_t NextReplyStart = 4;  // transaction and protocol identifiers
+
 int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline, std::uint16_t* id,
-              bool strict = false)
+              bool strict = false, const std::uint16_t* nextId = nullptr)
 {
     const int live = state.live;
     std::vector<std::uint8_t>& bytes = state.received;
+    bool whole = false;  // a whole reply waits for the start of the next
     for (;;) {
         const ReplyFrame seen = ExamineReply(bytes.data(), bytes.size());
         if (seen.shape == ReplyShape::Foreign) {
@@ -267,11 +297,18 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
             GiveUp(live, state);
             return UnitFailedWithDetail(LinkErrNotAReply, seen.functionCode);
         }
-        if (seen.shape != ReplyShape::Incomplete) {
+        whole = seen.shape != ReplyShape::Incomplete;
+        if (whole && (nextId == nullptr || bytes.size() >= seen.frameLength + NextReplyStart)) {
             if (strict && !HeaderAgrees(bytes.data(), seen)) {
                 GiveUp(live, state);
                 return LinkErrShortReply;
             }
+            if (nextId != nullptr && !BeginsNextReply(bytes, seen.frameLength, *nextId)) {
+                GiveUp(live, state);
+                return LinkErrMisframed;
+            }
+            if (state.owed > 0)
+                --state.owed;
             *id = GetBe16(bytes.data());
             if (seen.shape == ReplyShape::Payload)
                 std::memcpy(buffer, bytes.data() + ReplyPayloadOffset, seen.payloadLength);
@@ -307,9 +344,9 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
         if (state.inFlight > 1 || ExamineReply(bytes.data(), bytes.size()).shape == ReplyShape::Incomplete)
             AcknowledgeAtOnce(live);
     }
-    // Nothing whole came in time. The rest may still come, and must not be
-    // read as the next command's reply.
-    const bool partial = !bytes.empty();
+    // Nothing whole came in time, or the next reply did not begin. The rest
+    // may still come, and must not be read as the next command's reply.
+    const bool partial = !bytes.empty() && !whole;
     GiveUp(live, state);
     return partial ? LinkErrShortReply : LinkErrReplyWait;
 }
@@ -319,13 +356,15 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
 int TakeInFlight(LinkState& state, std::uint8_t* buffer)
 {
     std::uint16_t id = 0;
-    int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id, true);
+    const std::uint16_t nextId = LinkState::After(state.expectedId);
+    int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id, true,
+                      state.inFlight > 1 ? &nextId : nullptr);
     if (!state.reconnect && id != state.expectedId) {
         GiveUp(state.live, state);
         r = LinkErrOutOfOrder;
     }
     --state.inFlight;
-    ++state.expectedId;
+    state.expectedId = nextId;
     if (state.reconnect)
         state.LoseInFlight(r);
     return r;
@@ -379,12 +418,99 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     const int ready = ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
     if (ready < 0)
         return ready;
+    const std::uint16_t sentId = state.echoesIds ? state.FreshId() : 0;
     std::uint8_t frame[RequestFrameSize];
-    const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame);
+    const int frameLength = BuildRequestFrame(unitId, command, length, buffer, frame, sentId);
     if (const int sent = SendFrame(state, frame, std::size_t(frameLength)); sent < 0)
         return sent;
+    state.lastSentId = sentId;
+    // The reply lands in a copy first: one with another number leaves the
+    // caller's buffer as it was.
+    std::uint8_t reply[CallerBufferSize];
     std::uint16_t id = 0;
-    return TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
+    const int r = TakeReply(state, reply, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
+    const bool answered = r >= 0 || r == LinkErrException;
+    if (answered && state.echoesIds && id != sentId) {
+        GiveUp(state.live, state);
+        return LinkErrOutOfOrder;
+    }
+    if (r > 0)
+        std::memcpy(buffer, reply, std::size_t(r));
+    return r;
+}
+
+namespace {
+
+// Whether the reply numbered `id` has come whole, somewhere in `bytes`.
+// Bytes before it that cannot be framed (a reply cut short, junk) do not
+// hide it.
+bool NumberedReplyIn(const std::vector<std::uint8_t>& bytes, std::uint16_t id)
+{
+    for (std::size_t at = 0; at + NextReplyStart <= bytes.size(); ++at)
+        if (BeginsNextReply(bytes, at, id)) {
+            const ReplyShape shape = ExamineReply(bytes.data() + at, bytes.size() - at).shape;
+            if (shape == ReplyShape::Payload || shape == ReplyShape::Exception)
+                return true;
+        }
+    return false;
+}
+
+// Whether every reply owed on the connection is in `bytes`: on a unit that
+// numbers its replies, the newest request's; else as many whole replies as
+// are owed, framed from the start. Bytes that cannot be framed leave the
+// count unknown: then the connection is taken in until the deadline.
+bool OwedRepliesIn(LinkState& state)
+{
+    std::vector<std::uint8_t>& bytes = state.received;
+    if (state.echoesIds)
+        return NumberedReplyIn(bytes, state.lastSentId);
+    for (;;) {
+        if (state.owed <= 0)
+            return true;
+        const ReplyFrame seen = ExamineReply(bytes.data(), bytes.size());
+        if (seen.shape == ReplyShape::Incomplete || seen.shape == ReplyShape::Foreign)
+            return false;
+        bytes.erase(bytes.begin(), bytes.begin() + long(seen.frameLength));
+        --state.owed;
+    }
+}
+
+// Takes the replies still owed on a connection given up, unread, until
+// `deadline`: once they are in, the unit has run every request sent on it.
+void TakeInOwed(LinkState& state, Clock::time_point deadline)
+{
+    std::vector<std::uint8_t>& bytes = state.received;
+    constexpr std::size_t Kept = 4 * ReplyBufferSize;  // enough to hold the newest reply whole
+    while (state.owed > 0 && !OwedRepliesIn(state)) {
+        if (bytes.size() > 16 * Kept)
+            bytes.erase(bytes.begin(), bytes.end() - long(Kept));  // a peer that floods
+        if (WaitFor(state.live, POLLIN, deadline) <= 0)
+            return;
+        std::uint8_t chunk[2 * ReplyBufferSize];
+        const long n = ReceiveFromSocket(state.live, chunk, sizeof chunk, true);
+        if (n == 0 || (n < 0 && LastSocketError() != SocketError::Interrupted))
+            return;  // closed or reset: nothing more will run for it
+        if (n > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+}
+
+}  // namespace
+
+int UnitRenewConnection(int socket)
+{
+    const auto known = states.find(socket);
+    if (socket < 0 || known == states.end())
+        return LinkErrSendWait;
+    LinkState& state = known->second;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
+    TakeInOwed(state, deadline);
+    state.inFlight = 0;
+    state.held.clear();
+    state.lost = 0;
+    state.sequenceBroken = false;
+    ResetOnClose(state.live);
+    return Reconnect(socket, state, WaitLimitMs) ? 0 : LinkErrSendWait;
 }
 
 bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, int length,
@@ -401,9 +527,11 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
     std::uint8_t frames[2 * RequestFrameSize];
     std::size_t size = 0;
     state.expectedId = state.nextId;
-    for (int i = 0; i < 2; ++i)
-        size += std::size_t(BuildRequestFrame(unitId, command, length, payload, frames + size, state.nextId++));
-    if (SendFrame(state, frames, size) < 0)
+    for (int i = 0; i < 2; ++i) {
+        state.lastSentId = state.FreshId();
+        size += std::size_t(BuildRequestFrame(unitId, command, length, payload, frames + size, state.lastSentId));
+    }
+    if (SendFrame(state, frames, size, 2) < 0)
         return false;
     state.pipelining = Pipelining::No;
     state.inFlight = 2;
@@ -419,6 +547,7 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
         }
     }
     state.pipelining = Pipelining::Yes;
+    state.echoesIds = true;
     return true;
 }
 
@@ -433,7 +562,6 @@ int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int
         const int ready = ReadyToSend(socket, state, sendDeadline);
         if (ready < 0)
             return ready;
-        state.expectedId = state.nextId;
         state.sequenceBroken = false;
     } else if (state.reconnect || state.sequenceBroken) {
         // The sequence's connection has ended; a new one would only move the
@@ -444,13 +572,18 @@ int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int
         state.LoseInFlight(LinkErrSendWait);
         return LinkErrSendWait;
     }
+    // Commands sent between take every reply in flight first, numbered as
+    // they go: the replies to come start with this request's number.
+    const std::uint16_t id = state.nextId;
     std::uint8_t frame[RequestFrameSize];
-    const int frameLength = BuildRequestFrame(unitId, command, length, payload, frame, state.nextId);
+    const int frameLength = BuildRequestFrame(unitId, command, length, payload, frame, id);
     if (const int sent = SendFrame(state, frame, std::size_t(frameLength)); sent < 0) {
         state.LoseInFlight(sent);
         return sent;
     }
-    ++state.nextId;
+    if (state.inFlight == 0)
+        state.expectedId = id;
+    state.lastSentId = state.FreshId();
     ++state.inFlight;
     return 0;
 }

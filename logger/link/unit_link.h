@@ -19,7 +19,8 @@ constexpr int LinkErrNotAReply = -9;   // the reply's function code is neither t
 constexpr int LinkErrShortStatus = -10;  // under a status block's 29 bytes
 constexpr int LinkErrShortRecord = -11;  // 2 to 9 bytes: more than the end of records, less than a record's head
 constexpr int LinkErrShortIndex = -12;   // under a record index's 4 bytes
-constexpr int LinkErrOutOfOrder = -13;   // a pipelined reply with another request's transaction identifier
+constexpr int LinkErrOutOfOrder = -13;   // a reply with another request's transaction identifier
+constexpr int LinkErrMisframed = -14;    // a pipelined reply not followed by the start of the next one
 
 constexpr int DefaultUnitPort = 502;
 #ifndef LINK_WAIT_LIMIT_MS
@@ -50,8 +51,19 @@ void UnitDisconnect(int& socket);
 // the same socket number, within its wait to send (LinkErrSendWait when it
 // cannot). So a late reply, however late, never passes for another
 // command's, and a unit that dropped the connection is reached again.
+// On a unit that proved it echoes transaction identifiers (see
+// UnitProbePipelining), every command carries a fresh one and a reply with
+// another is no reply to it (LinkErrOutOfOrder).
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer);
+
+// Ends the connection for one made anew, for a read that must not lose its
+// place: the replies still owed on the old connection are taken in, unread,
+// for at most one wait, so the unit has run the requests behind them; then
+// the old connection is closed with a reset, so the unit's stack drops what
+// it has not read, and a new one is made within the wait to send. 0, or
+// LinkErrSendWait when no new connection could be made.
+int UnitRenewConnection(int socket);
 
 // Pipelined requests: several sent before their replies come, for reads
 // over links with long round trips. Each carries its own transaction
@@ -65,7 +77,8 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
 
 // Sends `request` twice in one write with two transaction identifiers and
 // takes both replies; true when both come whole, in order, each echoing its
-// identifier and with at least `minimumReply` payload bytes. Asked once per
+// identifier and with at least `minimumReply` payload bytes; every later
+// command on the link is then numbered too. Asked once per
 // link: the answer is remembered until UnitDisconnect, and a failed probe
 // (the second reply missing for the usual wait) ends the connection, which
 // the next command makes anew.
@@ -76,9 +89,12 @@ bool UnitProbePipelining(int socket, std::uint8_t unitId, std::uint8_t command, 
 int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                       const std::uint8_t* payload);
 // Takes the reply to the oldest pipelined request not yet taken, as
-// UnitCommand would return it, within the usual wait. A reply that is
-// missing, cut short or out of order ends the connection: the replies still
-// in flight are lost and fail alike.
+// UnitCommand would return it, within the usual wait. While further replies
+// are owed, a reply counts only once the bytes after it begin the next one
+// (its transaction identifier, protocol identifier 0): a reply cut short or
+// overlong, whatever its header claims, is never taken for a whole one. A
+// reply that is missing, cut short, misframed or out of order ends the
+// connection: the replies still in flight are lost and fail alike.
 int UnitTakePipelined(int socket, std::uint8_t* buffer);
 // Pipelined requests whose replies have not been taken.
 int UnitPipelinedInFlight(int socket);

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "common/widgets/screen_fit.h"
 #include "common/widgets/text_fit.h"
 #include "logger/link/command_set.h"
@@ -132,6 +134,14 @@ public:
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     bool StillReading() override { return form_.rdRecBtn->isChecked(); }
     bool WithDate() override { return form_.dtFormat->isChecked(); }
+    void ConnectionRenewed(std::int32_t atRecord) override
+    {
+        renewedText_ = RenewedText(atRecord);
+        renewedText_[0] = char(std::toupper(static_cast<unsigned char>(renewedText_[0])));
+        form_.SetStatusText(QString::fromStdString(renewedText_));
+    }
+    // The last renewal's words, for the status line once the read is over.
+    const std::string& RenewedLine() const { return renewedText_; }
     // The status bar's indicator, brought up to date a few times a second so
     // that drawing it costs the read nothing worth measuring.
     void RecordRead(std::int32_t done, std::int32_t count) override
@@ -149,6 +159,7 @@ private:
     static constexpr int ProgressRedrawMs = 100;
     TMainForm& form_;
     QElapsedTimer sinceShown_;
+    std::string renewedText_;
 };
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -659,10 +670,12 @@ void TMainForm::rdRecBtn1Click()
         return;
     }
     ReadOutcome outcome;
+    std::string renewed;
     ++readsRunning_;
     {
         WindowReadHooks hooks(*this);
         outcome = ReadRecords(hooks, dtFrom->Value(), nRec->Value());
+        renewed = hooks.RenewedLine();
     }
     --readsRunning_;
     readProgress->hide();
@@ -673,6 +686,8 @@ void TMainForm::rdRecBtn1Click()
         QString text = QString::fromLatin1(problem.c_str());
         text[0] = text[0].toUpper();
         SetStatusText(text);
+    } else if (!renewed.empty()) {
+        SetStatusText(QString::fromStdString(renewed));  // a refresh during the read may have replaced it
     }
     if (readsRunning_ == 0 && connectPending_) {
         connectPending_ = false;

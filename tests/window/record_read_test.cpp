@@ -140,36 +140,30 @@ TEST_F(RecordReadTest, HandlersRunBetweenRecordsDoNotDisturbTheRecord)
                                                      "9,1,900,1,0,9", "10,1,1000,1,0,10"}));
 }
 
-// A read cut short by the unit ends its lines with one that says so, keeps
-// every line before it in order, and gives the unit its logging back over a
-// fresh connection.
-TEST_F(RecordReadTest, AReadCutShortSaysSoAndRestoresTheSources)
+// One request at a time, a read the link fails (a close, a reset, a reply
+// lost) takes up again on a new connection and gives every line; a read
+// the unit refuses ends its lines with one that says so, keeps every line
+// before it in order, and gives the unit its logging back.
+TEST_F(RecordReadTest, OneAtATimeALinkFailureTakesUpAgainAndARefusalStops)
 {
-    // Requests: status (1), logging off (2), read pointer (3), records from 4 on,
-    // one at a time (a pipelined read takes the read up again; see below).
-    // wine reports a reset connection as one closed in order.
+    // Requests: status (1), logging off (2), read pointer (3), records from 4 on.
     PipelinedReads = false;
-    const std::string closed = "Read stopped after 2 of 10 records: the unit closed the connection";
+    std::vector<std::string> all;
+    for (int i = 1; i <= 10; ++i)
+        all.push_back(std::to_string(i) + ",1," + std::to_string(i * 100) + ",1,0," + std::to_string(i));
     const struct {
         const char* what;
         FaultPlan faults;
         ReadEnd end;
         std::vector<std::string> lines;
-        std::string lastLineToo = "";  // a last line also taken
+        int renewals;
     } rows[] = {
-        {"the unit closes the connection", Fault(FaultMode::Close, 6, 1), ReadEnd::RecordFailed,
-         {"1,1,100,1,0,1", "2,1,200,1,0,2",
-          "Read stopped after 2 of 10 records: the unit closed the connection"}},
-        {"the unit resets the connection", Fault(FaultMode::Reset, 6, 1), ReadEnd::RecordFailed,
-         {"1,1,100,1,0,1", "2,1,200,1,0,2",
-          "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short"},
-         closed},
-        {"a reply lost", Fault(FaultMode::Silent, 6, 1), ReadEnd::RecordFailed,
-         {"1,1,100,1,0,1", "2,1,200,1,0,2",
-          "Read stopped after 2 of 10 records: the unit did not answer within 1 s"}},
+        {"the unit closes the connection", Fault(FaultMode::Close, 6, 1), ReadEnd::CountReached, all, 1},
+        {"the unit resets the connection", Fault(FaultMode::Reset, 6, 1), ReadEnd::CountReached, all, 1},
+        {"a reply lost", Fault(FaultMode::Silent, 6, 1), ReadEnd::CountReached, all, 1},
         {"the first record refused", Fault(FaultMode::Exception, 4, 1), ReadEnd::RecordFailed,
-         {"Read stopped after 0 of 10 records: the unit refused the command (exception 4: server device failure)"}},
-        {"the read pointer refused", Fault(FaultMode::Exception, 3, 1), ReadEnd::PointerFailed, {}},
+         {"Read stopped after 0 of 10 records: the unit refused the command (exception 4: server device failure)"}, 0},
+        {"the read pointer refused", Fault(FaultMode::Exception, 3, 1), ReadEnd::PointerFailed, {}, 0},
     };
     for (const auto& row : rows) {
         hooks.lines.clear();
@@ -185,16 +179,15 @@ TEST_F(RecordReadTest, AReadCutShortSaysSoAndRestoresTheSources)
         hooks.onStarting = [&] { started = true; };
         const ReadOutcome out = ReadRecords(hooks, 10, 10);
         EXPECT_EQ(out.end, row.end) << row.what;
+        EXPECT_EQ(out.renewals, row.renewals) << row.what;
         EXPECT_EQ(out.restoreResult, 0) << row.what;
         EXPECT_EQ(UnitSources(), 3) << row.what;
         EXPECT_EQ(started, row.end != ReadEnd::PointerFailed) << row.what << ": the view is cleared only for a read";
         std::vector<std::string> expected = row.lines;
         if (started)
             expected.insert(expected.begin(), "Cmd,adr,Time(ms),n-Write,n-Read");
-        if (!row.lastLineToo.empty() && !hooks.lines.empty() && hooks.lines.back() == row.lastLineToo)
-            expected.back() = row.lastLineToo;
         EXPECT_EQ(hooks.lines, expected) << row.what;
-        EXPECT_FALSE(ReadProblemText(out).empty()) << row.what;
+        EXPECT_EQ(ReadProblemText(out).empty(), row.end == ReadEnd::CountReached) << row.what;
         UnitDisconnect(UnitSocket);
         unit->Stop();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/zone_time.h"
 #include "logger/link/command_set.h"
@@ -17,11 +18,35 @@ std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
     return wanted > availableRecords ? availableRecords : wanted;
 }
 
-std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result)
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail)
 {
     return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) +
-           " records: " + LinkResultText(result);
+           " records: " + LinkResultText(result, failureDetail);
 }
+
+std::string LogMovedLine(std::int32_t done, std::int32_t count)
+{
+    return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) + " records: " +
+           LogMovedText;
+}
+
+std::string RenewedText(std::int32_t atRecord)
+{
+    return "the connection was renewed at record " + std::to_string(atRecord) + "; positions verified";
+}
+
+namespace {
+
+// " (given up after renewing the connection twice)"
+std::string GivenUpText(int renewals)
+{
+    if (renewals == 0)
+        return "";
+    const std::string times = renewals == 1 ? "once" : renewals == 2 ? "twice" : std::to_string(renewals) + " times";
+    return " (given up after renewing the connection " + times + ")";
+}
+
+}  // namespace
 
 std::string ReadProblemText(const ReadOutcome& outcome)
 {
@@ -31,7 +56,11 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result, code); break;
     case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result, code); break;
     case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", outcome.result, code); break;
-    case ReadEnd::RecordFailed: text = StepFailedText("next record", outcome.result, code); break;
+    case ReadEnd::RecordFailed:
+        text = StepFailedText("next record", outcome.result, code) +
+               GivenUpText(outcome.renewalsUsedUp ? outcome.renewals : 0);
+        break;
+    case ReadEnd::LogMoved: text = std::string("read stopped: ") + LogMovedText; break;
     case ReadEnd::CountReached:
     case ReadEnd::NoMoreRecords:
     case ReadEnd::Interrupted: break;
@@ -49,47 +78,16 @@ bool PipelinedReads = true;
 
 namespace {
 
-// The loop over the records from record `from` on, one request at a time;
-// the sources are restored by the caller however it ends. Other handlers
-// may run inside ProcessEvents, even disconnect, so UnitSocket is read again
-// for every command.
-ReadOutcome ReadLoop(ReadHooks& hooks, std::int32_t count, std::int32_t from = 0)
-{
-    for (std::int32_t i = from; i < count; ++i) {
-        const int r = SendNextRecord(UnitSocket, CommandBuffer);
-        if (r < 0) {
-            hooks.AppendLine(ReadStoppedLine(i, count, r));
-            return {ReadEnd::RecordFailed, r, 0, i, UnitLastFailureDetail()};
-        }
-        if (r <= 1) {
-            hooks.AppendLine("No more records");
-            return {ReadEnd::NoMoreRecords, r, 0, i};
-        }
-        // The record is kept apart: handlers run next may reuse CommandBuffer.
-        std::uint8_t record[CommandBufferSize];
-        std::memcpy(record, CommandBuffer, std::size_t(r));
-        hooks.ProcessEvents();
-        if (!hooks.StillReading()) {
-            hooks.AppendLine("Was interrupted");
-            return {ReadEnd::Interrupted, 0, 0, i};
-        }
-        if (LogRecordView(record, r).shown())
-            hooks.AppendLine(
-                FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
-        hooks.RecordRead(i + 1, count);
-    }
-    return {ReadEnd::CountReached, 0, 0, count > 0 ? count : 0};
-}
-
-// Failures after which the records from the first one not received are
-// read again, on a new connection: the replies were lost with it, came out
-// of order, or cannot be told apart on the stream any more (a reply cut
-// short or overlong, bytes that are no reply).
-bool LostOnTheWay(int result)
+// Failures of the link rather than answers of the unit: the replies were
+// lost with the connection, came out of order, or cannot be told apart on
+// the stream any more (a reply cut short or overlong, bytes that are no
+// reply). The read can take up again on a new connection after them. An
+// exception or a record too short for its head is the unit's answer.
+bool LinkFault(int result)
 {
     return result == LinkErrReplyWait || result == LinkErrClosed || result == LinkErrShortReply ||
            result == LinkErrOutOfOrder || result == LinkErrSendWait || result == LinkErrSend ||
-           result == LinkErrNotAReply;
+           result == LinkErrNotAReply || result == LinkErrMisframed;
 }
 
 // Takes in the replies still in flight, unread: nothing of them may pass for
@@ -101,54 +99,147 @@ void DrainPipeline()
         (void)TakeNextRecord(UnitSocket, unread);
 }
 
-// The loop over the records with up to `window` requests in flight, growing
-// to MaxRequestsInFlight while replies come. The lines and the outcome are
-// those of ReadLoop.
-ReadOutcome ReadPipelined(ReadHooks& hooks, std::uint32_t start, std::int32_t count)
-{
-    int window = 2;
-    std::int32_t sent = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        while (sent < count && UnitPipelinedInFlight(UnitSocket) < window &&
-               SendNextRecordPipelined(UnitSocket) == 0)
-            ++sent;
-        const int r = TakeNextRecord(UnitSocket, CommandBuffer);
-        if (LostOnTheWay(r)) {
-            DrainPipeline();
-            UnitStopPipelining(UnitSocket);
-            const int pointer = SendSetReadPointer(UnitSocket, CommandBuffer, start - std::uint32_t(i));
-            if (pointer < 0) {
-                hooks.AppendLine(ReadStoppedLine(i, count, pointer));
-                return {ReadEnd::RecordFailed, pointer, 0, i, UnitLastFailureDetail()};
-            }
-            return ReadLoop(hooks, count, i);
-        }
-        if (r < 0) {
-            const std::uint8_t detail = UnitLastFailureDetail();
-            DrainPipeline();
-            hooks.AppendLine(ReadStoppedLine(i, count, r));
-            return {ReadEnd::RecordFailed, r, 0, i, detail};
-        }
-        if (r <= 1) {
-            DrainPipeline();
-            hooks.AppendLine("No more records");
-            return {ReadEnd::NoMoreRecords, r, 0, i};
-        }
-        window = std::min(window + 1, MaxRequestsInFlight);
-        std::uint8_t record[CommandBufferSize];
-        std::memcpy(record, CommandBuffer, std::size_t(r));
-        hooks.ProcessEvents();
-        if (!hooks.StillReading()) {
-            DrainPipeline();  // before the restore, which may not wait for them
-            hooks.AppendLine("Was interrupted");
-            return {ReadEnd::Interrupted, 0, 0, i};
-        }
-        if (LogRecordView(record, r).shown())
-            hooks.AppendLine(FormatRecord(record, r, hooks.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
-        hooks.RecordRead(i + 1, count);
+// One read's records, from the read pointer set at `start` on. Other
+// handlers may run inside ProcessEvents, even disconnect, so UnitSocket is
+// read again for every command.
+class RecordLoop {
+public:
+    RecordLoop(ReadHooks& hooks, std::uint32_t start, std::int32_t count, bool pipelined)
+        : hooks_(hooks), start_(start), count_(count), pipelined_(pipelined)
+    {
+        // A read one at a time asks for the records the status promises, and
+        // once more for the end when more are wanted than there are.
+        requestLimit_ = std::min<std::int64_t>(count, start) + (std::int64_t(count) > std::int64_t(start) ? 1 : 0);
     }
-    return {ReadEnd::CountReached, 0, 0, count > 0 ? count : 0};
-}
+
+    ReadOutcome Run()
+    {
+        while (received_ < count_) {
+            std::uint8_t record[CommandBufferSize];
+            const int r = pipelined_ ? TakePipelined(record) : SendNextRecord(UnitSocket, record);
+            if (LinkFault(r)) {
+                if (!Renew(r))
+                    return stop_;
+                continue;
+            }
+            if (r < 0)
+                return Failed(r, UnitLastFailureDetail());
+            if (r <= 1)
+                return Ended(ReadEnd::NoMoreRecords, r, "No more records");
+            // Every byte of the last record received, kinds 0 and 1 too: a
+            // new connection must bring it back the same.
+            lastRecord_.assign(record, record + r);
+            window_ = std::min(window_ + 1, MaxRequestsInFlight);
+            hooks_.ProcessEvents();
+            if (!hooks_.StillReading())
+                return Ended(ReadEnd::Interrupted, 0, "Was interrupted");
+            if (LogRecordView(record, r).shown())
+                hooks_.AppendLine(
+                    FormatRecord(record, r, hooks_.WithDate(), TickPeriod, SnapshotTicks, SnapshotTime));
+            ++received_;
+            hooks_.RecordRead(received_, count_);
+        }
+        return Outcome(ReadEnd::CountReached, 0);
+    }
+
+private:
+    // Keeps up to window_ requests in flight, never more than a read one at
+    // a time would send, and takes the oldest reply.
+    int TakePipelined(std::uint8_t* record)
+    {
+        while (sent_ < requestLimit_ && sent_ - received_ < window_ && SendNextRecordPipelined(UnitSocket) == 0)
+            ++sent_;
+        return TakeNextRecord(UnitSocket, record);
+    }
+
+    ReadOutcome Outcome(ReadEnd end, int result, std::uint8_t detail = 0) const
+    {
+        ReadOutcome outcome;
+        outcome.end = end;
+        outcome.result = result;
+        outcome.done = received_;
+        outcome.failureDetail = detail;
+        outcome.renewals = renewals_;
+        outcome.renewalsUsedUp = givenUp_;
+        return outcome;
+    }
+
+    ReadOutcome Ended(ReadEnd end, int result, const std::string& line)
+    {
+        DrainPipeline();  // before the restore, which may not wait for them
+        hooks_.AppendLine(line);
+        return Outcome(end, result);
+    }
+
+    ReadOutcome Failed(int result, std::uint8_t detail)
+    {
+        DrainPipeline();
+        hooks_.AppendLine(ReadStoppedLine(received_, count_, result, detail) + GivenUpText(givenUp_ ? renewals_ : 0));
+        return Outcome(ReadEnd::RecordFailed, result, detail);
+    }
+
+    // After a link failure: a new connection, the read pointer set one
+    // record before the first not received, and that record compared with
+    // the last one received. False, with stop_ set, when the read cannot go
+    // on: the renewals are used up, or the unit's log moved.
+    bool Renew(int fault)
+    {
+        const std::uint8_t faultDetail = UnitLastFailureDetail();
+        if (renewals_ >= MaxRenewals || renewedAt_ == received_) {
+            givenUp_ = true;
+            stop_ = Failed(fault, faultDetail);
+            return false;
+        }
+        ++renewals_;
+        renewedAt_ = received_;
+        pipelined_ = false;
+        UnitStopPipelining(UnitSocket);
+        if (const int renewed = UnitRenewConnection(UnitSocket); renewed < 0)
+            return Stop(renewed);
+        // Never index 0: a read that has received records goes back one,
+        // so the overlap index is at least 1, and the unit's own end of
+        // records ends the read as it does one at a time.
+        const std::uint32_t index = received_ == 0 ? start_ : start_ - std::uint32_t(received_) + 1;
+        const int pointer = SendSetReadPointer(UnitSocket, CommandBuffer, index);
+        if (pointer < 0)
+            return LinkFault(pointer) ? Renew(pointer) : Stop(pointer);
+        if (received_ > 0) {
+            std::uint8_t again[CommandBufferSize];
+            const int r = SendNextRecord(UnitSocket, again);
+            if (LinkFault(r))
+                return Renew(r);
+            if (r < 0)
+                return Stop(r);
+            if (std::size_t(r) != lastRecord_.size() || !std::equal(lastRecord_.begin(), lastRecord_.end(), again)) {
+                hooks_.AppendLine(LogMovedLine(received_, count_));
+                stop_ = Outcome(ReadEnd::LogMoved, 0);
+                return false;
+            }
+        }
+        hooks_.ConnectionRenewed(received_ + 1);
+        return true;
+    }
+
+    bool Stop(int result)
+    {
+        stop_ = Failed(result, UnitLastFailureDetail());
+        return false;
+    }
+
+    ReadHooks& hooks_;
+    const std::uint32_t start_;
+    const std::int32_t count_;
+    bool pipelined_;
+    std::int64_t requestLimit_ = 0;
+    std::int64_t sent_ = 0;      // pipelined requests sent
+    std::int32_t received_ = 0;  // records received, shown or not
+    int window_ = 2;             // requests in flight at most, growing while replies come
+    std::vector<std::uint8_t> lastRecord_;
+    int renewals_ = 0;
+    std::int32_t renewedAt_ = -1;  // received_ at the last renewal
+    bool givenUp_ = false;         // a link failure came with no renewal left
+    ReadOutcome stop_;
+};
 
 }  // namespace
 
@@ -190,7 +281,7 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
-    ReadOutcome outcome = pipelined ? ReadPipelined(hooks, first, count) : ReadLoop(hooks, count);
+    ReadOutcome outcome = RecordLoop(hooks, first, count, pipelined).Run();
     outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
     outcome.restoreFailureDetail = UnitLastFailureDetail();
     return outcome;

@@ -24,6 +24,10 @@ public:
     virtual bool WithDate() = 0;
     // After each record read, shown or not: `done` of `count`.
     virtual void RecordRead(std::int32_t /*done*/, std::int32_t /*count*/) {}
+    // The connection failed and was made anew; the read takes up again at
+    // record `atRecord` (1 = the first), its position proved. The lines
+    // stay as they would have been: this is said elsewhere (RenewedText).
+    virtual void ConnectionRenewed(std::int32_t /*atRecord*/) {}
 };
 
 enum class ReadEnd {
@@ -34,6 +38,7 @@ enum class ReadEnd {
     NoMoreRecords,
     Interrupted,
     RecordFailed,      // a next-record command failed; the lines end with ReadStoppedLine
+    LogMoved,          // after a new connection the unit's log no longer stood where the read left it
 };
 
 struct ReadOutcome {
@@ -45,11 +50,21 @@ struct ReadOutcome {
     // of the restore, taken when they failed (later commands may fail otherwise).
     std::uint8_t failureDetail = 0;
     std::uint8_t restoreFailureDetail = 0;
+    int renewals = 0;  // new connections the read took up again on
+    bool renewalsUsedUp = false;  // a link failure came when no renewal was left
 };
 
 // The last line of a read that a failed next-record command cut short:
 // "Read stopped after 383 of 3000 records: the unit did not answer within 1 s".
-std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result);
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail);
+// "Read stopped after 500 of 3000 records: the unit's log moved while the read was cut off"
+std::string LogMovedLine(std::int32_t done, std::int32_t count);
+constexpr const char* LogMovedText = "the unit's log moved while the read was cut off";
+// What a read that took up again on a new connection says besides its lines:
+// "the connection was renewed at record 501; positions verified".
+std::string RenewedText(std::int32_t atRecord);
+// A new connection at most this often per read, and once per record.
+constexpr int MaxRenewals = 3;
 
 // What went wrong in a read, in words ("next record failed: ..."), with the
 // failed restore of the logging sources after it; empty when nothing did.
@@ -64,10 +79,14 @@ constexpr int MaxRequestsInFlight = 32;
 
 // Reads `count` records from position `start` (counted back from the newest)
 // through UnitSocket, appending the header and one line per shown record.
-// Pipelined, a reply missing, cut short or out of order makes the read set
-// the read pointer again on a new connection, to the first record not yet
-// received, and go on one request at a time: no record is lost, repeated
-// or reordered, and the lines are those a read one at a time gives.
+// It never shows a line that a read one request at a time of a well-behaved
+// unit would not show. When the link fails (a close, a reset, silence, a
+// reply that is no reply), the read, pipelined or not, finishes the old
+// connection, makes a new one and sets the read pointer one record before
+// the first not yet received: the record that comes back must equal, byte
+// for byte, the last one received, or the read stops (LogMoved). It then
+// goes on one request at a time. At most MaxRenewals new connections a read,
+// and one at each record; then it stops and says why.
 ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count);
 
 // The start position sent to the unit: start, or availableRecords when start
