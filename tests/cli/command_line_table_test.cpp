@@ -149,7 +149,8 @@ TEST(CommandLineTable, Unitsim)
         {{"--rate", "2,5"}, "error: --rate \"2,5\" is not a number"},
         {{"--fault", "bogus"},
          "error: --fault \"bogus\" is not one of none, delay, close, reset, silent, exception, short, split, "
-         "overlong, garbage, one-per-receive"},
+         "overlong, garbage, one-per-receive, short-consistent, overlong-consistent, out-of-order, duplicate, "
+         "wrong-id, trailing"},
         {{"--mac", "02:00:5E:00:00"}, "error: --mac \"02:00:5E:00:00\" is not a MAC XX:XX:XX:XX:XX:XX"},
         {{"--mac", "02:00:5E:00:00:100"}, "error: --mac \"02:00:5E:00:00:100\" is not a MAC XX:XX:XX:XX:XX:XX"},
         {{"--unit-ip", "010.0.0.5"}, "error: --unit-ip \"010.0.0.5\" is not a dotted IPv4 address"},

@@ -119,10 +119,14 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
     const std::string script = WriteBuildFile("cli_read_end_script.csv", records);
     const std::string header = "Cmd,adr,Time(ms),n-Write,n-Read\n";
     const std::string twoRecords = header + "1,1,1000,0,0\n2,1,2000,0,0\n";
+    std::string allRecords = header;
+    for (int i = 1; i <= 10; ++i)
+        allRecords += std::to_string(i) + ",1," + std::to_string(i * 1000) + ",0,0\n";
+    const std::string renewedAtThree = "tessard-cli: the connection was renewed at record 3; positions verified\n";
     // Requests: identify (1) and status (2) of the connect, then the read's
     // status (3), logging off (4), read pointer (5) and records from 6 on,
-    // one request at a time (a pipelined read takes up the read again after
-    // a reply lost, a close or a reset; its own tests show that).
+    // one request at a time. A close, a reset or a reply lost is taken up
+    // again on a new connection, once at a record.
     const std::vector<std::string> slowRecords = {"--fault", "delay", "--delay-ms", "150", "--fault-first", "6"};
     const struct {
         const char* what;
@@ -136,15 +140,18 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         {"SIGINT", slowRecords, SIGINT, "", 128 + SIGINT, "*", ""},
         {"SIGTERM", slowRecords, SIGTERM, "", 128 + SIGTERM, "*", ""},
         {"SIGHUP", slowRecords, SIGHUP, "", 128 + SIGHUP, "*", ""},
-        {"the unit closes the connection", {"--fault", "close", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
-         twoRecords + "Read stopped after 2 of 10 records: the unit closed the connection\n",
-         "tessard-cli: next record failed: the unit closed the connection (result -6)\n"},
-        {"the unit resets the connection", {"--fault", "reset", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
-         twoRecords + "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short\n",
-         "next record failed: the connection was reset or the reply was cut short (result -7)"},
-        {"a reply lost", {"--fault", "silent", "--fault-first", "8", "--fault-count", "1"}, 0, "", 1,
-         twoRecords + "Read stopped after 2 of 10 records: the unit did not answer within 1 s\n",
-         "next record failed: the unit did not answer within 1 s (result -5)"},
+        {"the unit closes the connection", {"--fault", "close", "--fault-first", "8", "--fault-count", "1"}, 0, "", 0,
+         allRecords, renewedAtThree},
+        {"the unit resets the connection", {"--fault", "reset", "--fault-first", "8", "--fault-count", "1"}, 0, "", 0,
+         allRecords, renewedAtThree},
+        {"a reply lost", {"--fault", "silent", "--fault-first", "8", "--fault-count", "1"}, 0, "", 0, allRecords,
+         renewedAtThree},
+        {"the unit closing the renewed connection at once",
+         {"--fault", "close", "--fault-first", "8", "--fault-count", "2"}, 0, "", 1,
+         twoRecords + "Read stopped after 2 of 10 records: the unit closed the connection (given up after renewing "
+                      "the connection once)\n",
+         "tessard-cli: next record failed: the unit closed the connection (given up after renewing the connection "
+         "once) (result -6)\n"},
         {"the read pointer refused", {"--fault", "exception", "--fault-first", "5", "--fault-count", "1"}, 0, "", 1,
          "", "set read pointer failed: the unit refused the command (exception 4: server device failure) (result -8)"},
         {"a full disk", slowRecords, 0, "> /dev/full", 1, "", "writing the output failed: No space left on device\n"},
@@ -190,6 +197,55 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         }
         const std::string status = RunTessardCli(unit.Port(), {"status"}).out;
         EXPECT_NE(status.find("Log serial: 1\nLog TCP: 1"), std::string::npos) << row.what << ":\n" << status;
+    }
+}
+
+// A pipelined read from a unit that serves each connection on its own, with
+// one read pointer: whatever happens to a reply in flight, standard output
+// holds the lines of a read one request at a time of a well-behaved unit,
+// and standard error says that the connection was renewed; or the read
+// stops and says why.
+TEST(TessardCli, APipelinedReadPrintsOnlyTheUnitsLines)
+{
+    std::string records;
+    for (int i = 1; i <= 300; ++i)
+        records += "2," + std::to_string(i % 256) + ",1," + std::to_string(i * 10) + "," + std::to_string(i % 7) + ",\n";
+    const std::string script = WriteBuildFile("cli_pipelined_script.csv", records);
+    const std::vector<std::string> unitOptions = {"--rate", "0", "--tick-period", "1", "--script", script};
+    UnitsimProcess wellBehaved(unitOptions);
+    const ProcessResult reference = RunTessardCli(wellBehaved.Port(), {"--no-pipeline", "last", "300"});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    // Requests: identify (1) and status (2) of the connect, the probe's two
+    // status (3, 4), status (5), logging off (6), read pointer (7); record
+    // k's request is 7 + k.
+    const std::regex renewed("tessard-cli: the connection was renewed at record [0-9]+; positions verified\n");
+    const struct {
+        const char* fault;
+        int record;
+    } rows[] = {{"short-consistent", 5}, {"short-consistent", 150}, {"overlong-consistent", 295},
+                {"delay", 150},          {"out-of-order", 150},      {"reset", 150},
+                {"exception", 150}};
+    for (const auto& row : rows) {
+        const std::string what = std::string(row.fault) + " at record " + std::to_string(row.record);
+        std::vector<std::string> options = unitOptions;
+        options.insert(options.end(), {"--serve-parallel", "--fault", row.fault, "--fault-first",
+                                       std::to_string(7 + row.record), "--fault-count", "1"});
+        UnitsimProcess unit(options);
+        const ProcessResult r = RunTessardCli(unit.Port(), {"last", "300"});
+        if (std::string(row.fault) == "exception") {
+            EXPECT_EQ(r.exitCode, 1) << what;
+            const std::string stop = "Read stopped after 149 of 300 records: the unit refused the command "
+                                     "(exception 4: server device failure)\n";
+            const std::size_t kept = reference.out.find("150,1,1500");
+            ASSERT_NE(kept, std::string::npos);
+            EXPECT_EQ(r.out, reference.out.substr(0, kept) + stop) << what;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err;
+            EXPECT_EQ(r.out, reference.out) << what;
+            EXPECT_TRUE(std::regex_match(r.err, renewed)) << what << ": " << r.err;
+        }
+        const std::string status = RunTessardCli(unit.Port(), {"status"}).out;
+        EXPECT_NE(status.find("Log serial: 1\nLog TCP: 1"), std::string::npos) << what << ":\n" << status;
     }
 }
 

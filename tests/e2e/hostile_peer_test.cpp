@@ -152,7 +152,7 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         Deliver deliver;
         int exitCode;
         std::size_t linesKept;   // of the header and the five records, one request at a time
-        const char* stopReason;  // the line that ends a read cut short there; pipelined, the read takes up again
+        const char* stopReason;  // why the link failed there: the read takes up again on a new connection
     } rows[] = {
         {"as the unit sent them", [](int c, const Bytes& r, int) { SendAll(c, r); return true; }, 0, 6, nullptr},
         {"junk before the first reply",
@@ -237,17 +237,18 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
         const ProcessResult hostile =
             RunTessardCli(relay.Port(), pipelined ? std::vector<std::string>{"last", "5"}
                                         : std::vector<std::string>{"--no-pipeline", "last", "5"});
-        // What was read before a failure, then why it stopped; a pipelined
-        // read reads the rest again on a new connection.
-        const bool takenUp = pipelined && row.stopReason;
+        // A link failure: the read takes up again on a new connection, in
+        // either mode, and says so on standard error.
+        const bool takenUp = row.stopReason != nullptr;
         const int exitCode = takenUp ? 0 : row.exitCode;
         EXPECT_EQ(hostile.exitCode, exitCode) << what << "\n" << hostile.err;
         const std::vector<std::string> lines = SplitLines(hostile.out);
         std::vector<std::string> expected(records.begin(), records.begin() + long(takenUp ? 6 : row.linesKept));
-        if (row.stopReason && !takenUp)
-            expected.push_back(row.stopReason);
         if (exitCode != 0) {
             EXPECT_NE(hostile.err, "") << what << ": a failure says why";
+        }
+        if (takenUp) {
+            EXPECT_NE(hostile.err.find("the connection was renewed at record"), std::string::npos) << what;
         }
         EXPECT_EQ(lines, expected) << what << "\n" << hostile.err;
 

@@ -305,15 +305,13 @@ TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
         {"stop button", slow, "rdRecBtn", "Was interrupted", "Connected to SIM-UNIT", true},
         {"disconnect click", slow, "ConnectBtn", "Was interrupted", "Disconnected", false},
         {"Show Last command click", slow, "lastCommand", "Was interrupted", "Connected to SIM-UNIT", true},
-        {"the unit closes the connection", Fault(FaultMode::Close, 8, 1), nullptr,
-         "Read stopped after 2 of 10 records: the unit closed the connection",
-         "Next record failed: the unit closed the connection", true},
-        {"a reply lost", Fault(FaultMode::Silent, 8, 1), nullptr,
-         "Read stopped after 2 of 10 records: the unit did not answer within 1 s",
-         "Next record failed: the unit did not answer within 1 s", true},
-        {"the unit resets the connection", Fault(FaultMode::Reset, 8, 1), nullptr,
-         "Read stopped after 2 of 10 records: the connection was reset or the reply was cut short",
-         "Next record failed: the connection was reset or the reply was cut short", true},
+        // The link failing: the read takes up again on a new connection.
+        {"the unit closes the connection", Fault(FaultMode::Close, 8, 1), nullptr, "10,1,1000,1,0,10",
+         "The connection was renewed at record 3; positions verified", true},
+        {"a reply lost", Fault(FaultMode::Silent, 8, 1), nullptr, "10,1,1000,1,0,10",
+         "The connection was renewed at record 3; positions verified", true},
+        {"the unit resets the connection", Fault(FaultMode::Reset, 8, 1), nullptr, "10,1,1000,1,0,10",
+         "The connection was renewed at record 3; positions verified", true},
         {"window closed", slow, "close", "Was interrupted", "Connected to SIM-UNIT", true},
     };
     Find<QTimer>("Timer1")->stop();
@@ -337,7 +335,8 @@ TEST_F(MainFormTest, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
 
         const QStringList lines = form->LogLines();
         const QStringList records = {"Cmd,adr,Time(ms),n-Write,n-Read", "1,1,100,1,0,1", "2,1,200,1,0,2",
-                                     "3,1,300,1,0,3", "5,1,500,1,0,5", "zero cmd"};
+                                     "3,1,300,1,0,3", "5,1,500,1,0,5", "zero cmd", "7,1,700,1,0,7",
+                                     "8,1,800,1,0,8", "9,1,900,1,0,9"};
         ASSERT_GE(lines.size(), 2) << row.what;
         EXPECT_EQ(lines.last(), row.lastLine) << row.what;
         EXPECT_EQ(lines.mid(0, lines.size() - 1), records.mid(0, lines.size() - 1)) << row.what << ": in order";
@@ -541,6 +540,42 @@ TEST_F(MainFormTest, AReadOverASlowLinkIsPipelined)
     sample.start(5);
     EXPECT_EQ(readAll(), oneAtATime);
     EXPECT_GT(mostInFlight, 1);
+    EXPECT_EQ(Sources(unit), 3);
+}
+
+// Against a unit that serves each connection on its own, with one read
+// pointer, a reply cut short while its header claims it whole: the window
+// shows the lines of a read one request at a time, and its status line
+// says that the connection was renewed.
+TEST_F(MainFormTest, AReadFromAUnitServingConnectionsInParallelShowsOnlyItsRecords)
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 200; ++i)
+        script.push_back(Record(i % 9 == 0 ? 1 : 2, std::uint8_t(i), std::uint32_t(i * 10), {std::uint8_t(i)}));
+    auto readAll = [&] {
+        Find<SpinEdit>("dtFrom")->SetValue(200);
+        Find<SpinEdit>("nRec")->SetValue(200);
+        Click("rdRecBtn");
+        return form->LogLines();
+    };
+    Find<QTimer>("Timer1")->stop();  // the requests counted below
+    PipelinedReads = false;
+    StartUnit("127.0.31.3", Quiet(), script);
+    ConnectTo("127.0.31.3");
+    const QStringList oneAtATime = readAll();
+
+    // Requests: identify (1) and status (2) of the connect, the probe's two
+    // status (3, 4), status (5), logging off (6), read pointer (7); record
+    // 100's request is the 107th.
+    PipelinedReads = true;
+    FaultPlan faults = Fault(FaultMode::ShortConsistent, 107, 1);
+    faults.serveParallel = true;
+    TunnelServer& unit = StartUnit("127.0.31.4", Quiet(), script, faults);
+    ConnectTo("127.0.31.4");
+    EXPECT_EQ(readAll(), oneAtATime);
+    EXPECT_TRUE(form->StatusText().startsWith("The connection was renewed at record "))
+        << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().endsWith("; positions verified")) << form->StatusText().toStdString();
     EXPECT_EQ(Sources(unit), 3);
 }
 
