@@ -46,6 +46,10 @@ struct LinkState {
     int lostResult = 0;
     std::uint8_t lostDetail = 0;
     bool sequenceBroken = false;  // the connection of the requests in flight ended
+    // Pipelined requests were lost with the connection given up: before a
+    // new one, the old one is finished (UnitRenewConnection), so none of
+    // them still runs on the unit behind the next command's back.
+    bool finishFirst = false;
     std::uint16_t nextId = 1;      // for the next pipelined request
     std::uint16_t expectedId = 1;  // in the next pipelined reply
     Pipelining pipelining = Pipelining::Unknown;
@@ -69,6 +73,7 @@ struct LinkState {
         lostDetail = UnitLastFailureDetail();
         inFlight = 0;
         sequenceBroken = true;
+        finishFirst = true;
     }
 };
 
@@ -165,6 +170,7 @@ bool Reconnect(int socket, LinkState& state, int limitMs)
     state.live = live;
     TuneConnection(live);
     state.reconnect = false;
+    state.finishFirst = false;
     state.owed = 0;
     state.received.clear();
     return true;
@@ -408,6 +414,10 @@ LinkState& StateOf(int socket)
 
 }  // namespace
 
+namespace {
+void FinishConnection(LinkState& state);
+}  // namespace
+
 int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int length,
                 std::uint8_t* buffer)
 {
@@ -415,6 +425,8 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
         return refused;
     LinkState& state = StateOf(socket);
     HoldInFlight(state);
+    if (state.reconnect && state.finishFirst)
+        FinishConnection(state);
     const int ready = ReadyToSend(socket, state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
     if (ready < 0)
         return ready;
@@ -495,6 +507,15 @@ void TakeInOwed(LinkState& state, Clock::time_point deadline)
     }
 }
 
+// Takes in what is owed on the connection for at most one wait, then makes
+// its close a reset; the next connect replaces it.
+void FinishConnection(LinkState& state)
+{
+    TakeInOwed(state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
+    ResetOnClose(state.live);
+    state.reconnect = true;
+}
+
 }  // namespace
 
 int UnitRenewConnection(int socket)
@@ -503,13 +524,11 @@ int UnitRenewConnection(int socket)
     if (socket < 0 || known == states.end())
         return LinkErrSendWait;
     LinkState& state = known->second;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
-    TakeInOwed(state, deadline);
+    FinishConnection(state);
     state.inFlight = 0;
     state.held.clear();
     state.lost = 0;
     state.sequenceBroken = false;
-    ResetOnClose(state.live);
     return Reconnect(socket, state, WaitLimitMs) ? 0 : LinkErrSendWait;
 }
 

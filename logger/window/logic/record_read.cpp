@@ -196,6 +196,8 @@ private:
         UnitStopPipelining(UnitSocket);
         if (const int renewed = UnitRenewConnection(UnitSocket); renewed < 0)
             return Stop(renewed);
+        if (std::uint32_t(received_) > start_)
+            return LogMoved();  // more records came than the unit had: no position holds
         // Never index 0: a read that has received records goes back one,
         // so the overlap index is at least 1, and the unit's own end of
         // records ends the read as it does one at a time.
@@ -210,14 +212,18 @@ private:
                 return Renew(r);
             if (r < 0)
                 return Stop(r);
-            if (std::size_t(r) != lastRecord_.size() || !std::equal(lastRecord_.begin(), lastRecord_.end(), again)) {
-                hooks_.AppendLine(LogMovedLine(received_, count_));
-                stop_ = Outcome(ReadEnd::LogMoved, 0);
-                return false;
-            }
+            if (std::size_t(r) != lastRecord_.size() || !std::equal(lastRecord_.begin(), lastRecord_.end(), again))
+                return LogMoved();
         }
         hooks_.ConnectionRenewed(received_ + 1);
         return true;
+    }
+
+    bool LogMoved()
+    {
+        hooks_.AppendLine(LogMovedLine(received_, count_));
+        stop_ = Outcome(ReadEnd::LogMoved, 0);
+        return false;
     }
 
     bool Stop(int result)
