@@ -37,6 +37,7 @@ constexpr std::uint8_t ControlResetCounters = 0;
 constexpr std::uint8_t ControlSetSources = 1;
 
 constexpr int AcceptPauseMs = 100;  // after a failed accept, before the next try
+constexpr std::size_t MaxPendingRequests = 1024;  // served in parallel: requests waiting to run, per client
 constexpr int IdleWaitMs = 1000;
 
 std::uint64_t MonotonicNs()
@@ -308,6 +309,10 @@ bool TunnelServer::HandleReadable(Client& client)
         if (state == RequestStream::NeedMore)
             break;
         if (faults_.serveParallel) {
+            // A client that sends without reading is dropped as one that
+            // leaves its replies unread would be.
+            if (client.pending.size() >= MaxPendingRequests)
+                return Drop(client);
             client.pending.push_back(std::move(frame));
             continue;
         }

@@ -95,7 +95,8 @@ std::vector<std::uint8_t> UnitLog::Status(std::uint64_t nowMs) const
     std::vector<std::uint8_t> block(29);
     const std::uint32_t toRead = readSeq_ != 0 && readSeq_ < NewestSeq() ? std::uint32_t(NewestSeq() - readSeq_) : 0;
     block[0] = sources_;
-    PutLe32(block.data() + 1, std::uint32_t(records_.size()) + settings_.availableExtra);
+    const std::uint64_t counted = std::uint64_t(records_.size()) + settings_.availableExtra;
+    PutLe32(block.data() + 1, std::uint32_t(std::min<std::uint64_t>(counted, 0xFFFFFFFF)));
     PutLe32(block.data() + 5, dataLength_);
     PutLe32(block.data() + 9, toRead);
     PutLe32(block.data() + 13, markTicks_);

@@ -129,7 +129,10 @@ int RunRead(std::int32_t start, std::int32_t count, bool withDate)
     if (!problem.empty()) {
         // The failed step's result, or else the failed restore's.
         const int result = outcome.result < 0 || outcome.restoreResult == 0 ? outcome.result : outcome.restoreResult;
-        std::fprintf(stderr, "tessard-cli: %s (result %d)\n", problem.c_str(), result);
+        if (result < 0)
+            std::fprintf(stderr, "tessard-cli: %s (result %d)\n", problem.c_str(), result);
+        else  // no command failed: the unit's log moved
+            std::fprintf(stderr, "tessard-cli: %s\n", problem.c_str());
         status = ExitFailed;
     }
     return OutputStatus(status);

@@ -37,6 +37,7 @@ struct LinkState {
     bool reconnect = false;  // the connection was ended after a command gave up
     std::vector<std::uint8_t> received;  // bytes after the last reply taken: replies to come
     int owed = 0;  // requests sent on this connection whose replies have not been taken off it
+    int ended = 0;  // connections given up on this link so far
     std::uint16_t lastSentId = 0;  // of the newest request sent
     // Pipelined requests: in flight, replies held, and replies lost with a
     // connection that ended (each fails with lostResult).
@@ -139,6 +140,7 @@ void GiveUp(int socket, LinkState& state)
 {
     ShutdownSocket(socket, ShutdownSide::Send);
     state.reconnect = true;
+    ++state.ended;
 }
 
 // A unit that writes a reply in pieces with Nagle's algorithm on holds the
@@ -366,6 +368,7 @@ int TakeInFlight(LinkState& state, std::uint8_t* buffer)
     int r = TakeReply(state, buffer, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id, true,
                       state.inFlight > 1 ? &nextId : nullptr);
     if (!state.reconnect && id != state.expectedId) {
+        ++state.owed;  // the reply taken was not the one owed
         GiveUp(state.live, state);
         r = LinkErrOutOfOrder;
     }
@@ -443,6 +446,7 @@ int UnitCommand(int socket, std::uint8_t unitId, std::uint8_t command, int lengt
     const int r = TakeReply(state, reply, Clock::now() + std::chrono::milliseconds(WaitLimitMs), &id);
     const bool answered = r >= 0 || r == LinkErrException;
     if (answered && state.echoesIds && id != sentId) {
+        ++state.owed;  // the reply taken was not the one owed
         GiveUp(state.live, state);
         return LinkErrOutOfOrder;
     }
@@ -628,6 +632,12 @@ int UnitTakePipelined(int socket, std::uint8_t* buffer)
     if (state.inFlight == 0)
         return LinkErrReplyWait;  // nothing asked for
     return TakeInFlight(state, buffer);
+}
+
+int UnitConnectionsEnded(int socket)
+{
+    const auto known = states.find(socket);
+    return known == states.end() ? 0 : known->second.ended;
 }
 
 int UnitPipelinedInFlight(int socket)

@@ -98,6 +98,9 @@ int UnitSendPipelined(int socket, std::uint8_t unitId, std::uint8_t command, int
 int UnitTakePipelined(int socket, std::uint8_t* buffer);
 // Pipelined requests whose replies have not been taken.
 int UnitPipelinedInFlight(int socket);
+// Connections given up on this link so far, by any command: a read that
+// sees it change knows its next request would go out on another one.
+int UnitConnectionsEnded(int socket);
 // No pipelining on this link from now on (a pipelined sequence failed).
 void UnitStopPipelining(int socket);
 

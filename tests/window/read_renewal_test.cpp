@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/byte_order.h"
 #include "logger/window/logic/record_read.h"
+#include "logger/window/logic/status_panel.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
@@ -36,13 +39,18 @@ int ShownAmongFirst(int received)
 class RenewalHooks : public ReadHooks {
 public:
     void AppendLine(const std::string& line) override { lines.push_back(line); }
-    void ProcessEvents() override {}
+    void ProcessEvents() override
+    {
+        if (onEvents)
+            onEvents();
+    }
     bool StillReading() override { return true; }
     bool WithDate() override { return false; }
     void ConnectionRenewed(std::int32_t atRecord) override { renewedAt.push_back(atRecord); }
 
     std::vector<std::string> lines;
     std::vector<std::int32_t> renewedAt;
+    std::function<void()> onEvents;  // a handler run between records
 };
 
 struct Reading {
@@ -65,7 +73,7 @@ constexpr int PipelinedRecordRequest(int k)
 class ReadRenewalTest : public UnitFixture {
 protected:
     Reading Read(std::int32_t start, std::int32_t count, FaultPlan faults = {}, UnitLogSettings settings = Quiet(),
-                 bool pipelined = true)
+                 bool pipelined = true, const std::function<void()>& between = {})
     {
         ResetLoggerState();
         PipelinedReads = pipelined;
@@ -74,6 +82,7 @@ protected:
         Connect();
         TickPeriod = 1;
         RenewalHooks hooks;
+        hooks.onEvents = between;
         Reading r;
         r.outcome = ReadRecords(hooks, start, count);
         r.lines = hooks.lines;
@@ -205,6 +214,14 @@ TEST_F(ReadRenewalTest, TakingUpAtTheEndNeverAsksForIndexZero)
         for (const std::uint32_t index : r.pointerIndexes)
             EXPECT_NE(index, 0u);
     }
+    // Asked for from index 0, such a unit gives more records than its
+    // status promised: the read takes them one at a time, as a read one at
+    // a time does, without renewing anything.
+    const Reading fromZero = Read(0, 4, {}, zeroIsNewest);
+    EXPECT_EQ(fromZero.lines, OneAtATime(0, 4, zeroIsNewest));
+    EXPECT_EQ(fromZero.lines.size(), 3u) << "the header, the newest record, the end";
+    EXPECT_TRUE(fromZero.renewedAt.empty());
+    EXPECT_EQ(fromZero.outcome.end, ReadEnd::NoMoreRecords);
 }
 
 // A read asks for no record that a read one request at a time would not:
@@ -221,6 +238,29 @@ TEST_F(ReadRenewalTest, NoMoreRequestsThanAReadOneAtATime)
             EXPECT_EQ(r.nextRecordRequests, row.requests)
                 << "read " << row.start << " " << row.count << (pipelined ? ", pipelined" : "");
         }
+}
+
+// A status refresh between records that loses the connection, while the
+// unit's pointer moves (another client, a restart): the read's next request
+// would go out on a new connection, so the read sets its position there
+// and proves it, as after a failure of its own, instead of reading on from
+// wherever the pointer stands.
+TEST_F(ReadRenewalTest, AConnectionLostByAnotherCommandIsProvedLikeTheReadsOwn)
+{
+    const std::vector<std::string> reference = OneAtATime(Held, Held + 10);
+    int round = 0;
+    auto refresh = [&] {
+        if (++round != 20)
+            return;
+        EXPECT_FALSE(ReadUnitStatus().has_value()) << "the unit closed the connection instead";
+        unit->WithLog([](UnitLog& log, std::uint64_t) { log.SetReadPointer(5); });
+    };
+    // One at a time: status (1), logging off (2), read pointer (3), record
+    // k (3 + k); the refresh after record 20 is request 24.
+    const Reading r = Read(Held, Held + 10, Fault(FaultMode::Close, 24, 1), Quiet(), false, refresh);
+    EXPECT_EQ(r.lines, reference);
+    EXPECT_EQ(r.renewedAt, std::vector<std::int32_t>{21});
+    EXPECT_EQ(r.sourcesAfter, 3);
 }
 
 // A unit that fails every connection from some record on is given up on:

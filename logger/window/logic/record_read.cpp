@@ -105,7 +105,7 @@ void DrainPipeline()
 class RecordLoop {
 public:
     RecordLoop(ReadHooks& hooks, std::uint32_t start, std::int32_t count, bool pipelined)
-        : hooks_(hooks), start_(start), count_(count), pipelined_(pipelined)
+        : hooks_(hooks), start_(start), count_(count), pipelined_(pipelined), ended_(UnitConnectionsEnded(UnitSocket))
     {
         // A read one at a time asks for the records the status promises, and
         // once more for the end when more are wanted than there are.
@@ -115,6 +115,14 @@ public:
     ReadOutcome Run()
     {
         while (received_ < count_) {
+            // A command sent between records (the window's refresh) gave the
+            // connection up: the next request would go out on a new one
+            // with nothing proved. The replies already taken stand.
+            if (UnitConnectionsEnded(UnitSocket) != ended_ && UnitPipelinedInFlight(UnitSocket) == 0) {
+                if (!Renew(LinkErrClosed))
+                    return stop_;
+                continue;
+            }
             std::uint8_t record[CommandBufferSize];
             const int r = pipelined_ ? TakePipelined(record) : SendNextRecord(UnitSocket, record);
             if (LinkFault(r)) {
@@ -147,7 +155,14 @@ private:
     // a time would send, and takes the oldest reply.
     int TakePipelined(std::uint8_t* record)
     {
-        while (sent_ < requestLimit_ && sent_ - received_ < window_ && SendNextRecordPipelined(UnitSocket) == 0)
+        if (sent_ >= requestLimit_ && UnitPipelinedInFlight(UnitSocket) == 0) {
+            // A unit that has more records than its status promised: the
+            // rest one at a time, as a read one at a time goes on.
+            pipelined_ = false;
+            return SendNextRecord(UnitSocket, record);
+        }
+        while (sent_ < requestLimit_ && sent_ - received_ < window_ && UnitConnectionsEnded(UnitSocket) == ended_ &&
+               SendNextRecordPipelined(UnitSocket) == 0)
             ++sent_;
         return TakeNextRecord(UnitSocket, record);
     }
@@ -215,6 +230,7 @@ private:
             if (std::size_t(r) != lastRecord_.size() || !std::equal(lastRecord_.begin(), lastRecord_.end(), again))
                 return LogMoved();
         }
+        ended_ = UnitConnectionsEnded(UnitSocket);
         hooks_.ConnectionRenewed(received_ + 1);
         return true;
     }
@@ -236,6 +252,7 @@ private:
     const std::uint32_t start_;
     const std::int32_t count_;
     bool pipelined_;
+    int ended_;  // UnitConnectionsEnded on the connection the read's position holds on
     std::int64_t requestLimit_ = 0;
     std::int64_t sent_ = 0;      // pipelined requests sent
     std::int32_t received_ = 0;  // records received, shown or not
