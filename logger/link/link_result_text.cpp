@@ -6,6 +6,14 @@
 
 namespace {
 
+// The link's wait as the texts name it: "1 s" (a build may wait less).
+std::string WaitText()
+{
+    if (WaitLimitMs % 1000 == 0)
+        return std::to_string(WaitLimitMs / 1000) + " s";
+    return std::to_string(WaitLimitMs) + " ms";
+}
+
 std::string Bytes(std::uint8_t count)
 {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -38,9 +46,9 @@ std::string LinkResultText(int result, std::uint8_t code)
 {
     switch (result) {
     case LinkErrConnect: return "the unit cannot be reached";
-    case LinkErrSendWait: return "the unit could not be reached within 1 s";
+    case LinkErrSendWait: return "the unit could not be reached within " + WaitText();
     case LinkErrSend: return "the request could not be sent";
-    case LinkErrReplyWait: return "the unit did not answer within 1 s";
+    case LinkErrReplyWait: return "the unit did not answer within " + WaitText();
     case LinkErrClosed: return "the unit closed the connection";
     case LinkErrShortReply: return "the connection was reset or the reply was cut short";
     case LinkErrException:

@@ -231,6 +231,7 @@ TEST_F(RecordReadTest, AFailedLoggingOffIsRestoredAllTheSame)
         {"both replies lost: the restore is reported as failed", Fault(FaultMode::Silent, 2, 2), 3, true},
     };
     for (const auto& row : rows) {
+        ResetLoggerState();  // each row's snapshot is its own
         hooks.lines.clear();
         StartUnit(Quiet(), {Record(2, 9, 1)}, row.faults);
         Connect();
