@@ -29,6 +29,7 @@ struct FaultPlan {
     FaultMode mode = FaultMode::None;
     int firstRequest = 1;  // the first request that gets the fault (1 = the unit's first, over all connections)
     int count = 0;         // how many requests get it; 0 = all from firstRequest on
+    int every = 1;         // of those, every n-th gets it (for faults at several places)
     int delayMs = 1500;
     int splitParts = 3;
     int splitPauseMs = 100;
@@ -41,7 +42,8 @@ struct FaultPlan {
     bool Applies(int requestNumber) const
     {
         return mode != FaultMode::None && requestNumber >= firstRequest &&
-               (count == 0 || requestNumber < firstRequest + count);
+               (count == 0 || requestNumber < firstRequest + count) &&
+               (every <= 1 || (requestNumber - firstRequest) % every == 0);
     }
 };
 

@@ -209,7 +209,8 @@ TEST(TessardCli, APipelinedReadPrintsOnlyTheUnitsLines)
 {
     std::string records;
     for (int i = 1; i <= 300; ++i)
-        records += "2," + std::to_string(i % 256) + ",1," + std::to_string(i * 10) + "," + std::to_string(i % 7) + ",\n";
+        records +=
+            "2," + std::to_string(i % 256) + ",1," + std::to_string(i * 10) + "," + std::to_string(i % 7) + ",\n";
     const std::string script = WriteBuildFile("cli_pipelined_script.csv", records);
     const std::vector<std::string> unitOptions = {"--rate", "0", "--tick-period", "1", "--script", script};
     UnitsimProcess wellBehaved(unitOptions);

@@ -107,6 +107,12 @@ protected:
         return Read(start, count, {}, settings, false).lines;
     }
 
+    static std::string StoppedWith(int done, const std::string& reason)
+    {
+        return "Read stopped after " + std::to_string(done) + " of " + std::to_string(Held + 10) +
+               " records: " + reason;
+    }
+
     static std::vector<std::string> Prefix(const std::vector<std::string>& lines, int received)
     {
         return {lines.begin(), lines.begin() + 1 + ShownAmongFirst(received)};
@@ -279,6 +285,31 @@ TEST_F(ReadRenewalTest, AUnitThatFailsEveryConnectionIsGivenUpOn)
         EXPECT_NE(ReadProblemText(r.outcome).find("the unit may not be logging"), std::string::npos)
             << "the restore could not go out either";
     }
+}
+
+// Three new connections a read at most, also at different records: a link
+// that keeps failing ends the read with the reason.
+TEST_F(ReadRenewalTest, AReadRenewsItsConnectionThreeTimesAtMost)
+{
+    const std::vector<std::string> reference = OneAtATime(Held, Held + 10);
+    // One at a time: record k is request 3 + k until the first renewal; a
+    // close every 10th request from record 5 on falls on a new record each
+    // time (a renewal adds two requests).
+    FaultPlan closes = Fault(FaultMode::Close, 3 + 5, 31);
+    closes.every = 10;
+    const Reading r = Read(Held, Held + 10, closes, Quiet(), false);
+    ASSERT_EQ(r.renewedAt.size(), 3u);
+    EXPECT_LT(r.renewedAt[0], r.renewedAt[1]);
+    EXPECT_LT(r.renewedAt[1], r.renewedAt[2]);
+    EXPECT_EQ(r.outcome.end, ReadEnd::RecordFailed);
+    EXPECT_EQ(r.outcome.renewals, 3);
+    const int done = r.outcome.done;
+    EXPECT_GT(done, r.renewedAt[2]);
+    std::vector<std::string> expected = Prefix(reference, done);
+    expected.push_back(
+        StoppedWith(done, "the unit closed the connection (given up after renewing the connection 3 times)"));
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.sourcesAfter, 3);
 }
 
 }  // namespace

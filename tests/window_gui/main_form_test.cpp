@@ -552,10 +552,13 @@ TEST_F(MainFormTest, AReadFromAUnitServingConnectionsInParallelShowsOnlyItsRecor
     std::vector<SimRecord> script;
     for (int i = 1; i <= 200; ++i)
         script.push_back(Record(i % 9 == 0 ? 1 : 2, std::uint8_t(i), std::uint32_t(i * 10), {std::uint8_t(i)}));
+    // "How many" typed, then Read last N records.
     auto readAll = [&] {
-        Find<SpinEdit>("dtFrom")->SetValue(200);
-        Find<SpinEdit>("nRec")->SetValue(200);
-        Click("rdRecBtn");
+        Find<SpinEdit>("nRec")->setFocus();
+        QWidget* count = QApplication::focusWidget();
+        QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(count, "200");
+        Click("rdLastNBtn");
         return form->LogLines();
     };
     Find<QTimer>("Timer1")->stop();  // the requests counted below
@@ -572,10 +575,9 @@ TEST_F(MainFormTest, AReadFromAUnitServingConnectionsInParallelShowsOnlyItsRecor
     faults.serveParallel = true;
     TunnelServer& unit = StartUnit("127.0.31.4", Quiet(), script, faults);
     ConnectTo("127.0.31.4");
+    ASSERT_EQ(oneAtATime.size(), 1 + 200 - 22) << "the header and the records shown";
     EXPECT_EQ(readAll(), oneAtATime);
-    EXPECT_TRUE(form->StatusText().startsWith("The connection was renewed at record "))
-        << form->StatusText().toStdString();
-    EXPECT_TRUE(form->StatusText().endsWith("; positions verified")) << form->StatusText().toStdString();
+    EXPECT_EQ(form->StatusText(), "The connection was renewed at record 100; positions verified");
     EXPECT_EQ(Sources(unit), 3);
 }
 

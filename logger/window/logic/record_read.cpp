@@ -18,16 +18,23 @@ std::uint32_t ClampedStart(std::int32_t start, std::uint32_t availableRecords)
     return wanted > availableRecords ? availableRecords : wanted;
 }
 
+namespace {
+
+std::string StoppedLine(std::int32_t done, std::int32_t count, const std::string& reason)
+{
+    return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) + " records: " + reason;
+}
+
+}  // namespace
+
 std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail)
 {
-    return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) +
-           " records: " + LinkResultText(result, failureDetail);
+    return StoppedLine(done, count, LinkResultText(result, failureDetail));
 }
 
 std::string LogMovedLine(std::int32_t done, std::int32_t count)
 {
-    return "Read stopped after " + std::to_string(done) + " of " + std::to_string(count) + " records: " +
-           LogMovedText;
+    return StoppedLine(done, count, LogMovedText);
 }
 
 std::string RenewedText(std::int32_t atRecord)
