@@ -161,6 +161,7 @@ TEST_F(RecordReadTest, OneAtATimeALinkFailureTakesUpAgainAndARefusalStops)
         {"the unit closes the connection", Fault(FaultMode::Close, 6, 1), ReadEnd::CountReached, all, 1},
         {"the unit resets the connection", Fault(FaultMode::Reset, 6, 1), ReadEnd::CountReached, all, 1},
         {"a reply lost", Fault(FaultMode::Silent, 6, 1), ReadEnd::CountReached, all, 1},
+        {"the read pointer's reply lost", Fault(FaultMode::Silent, 3, 1), ReadEnd::CountReached, all, 1},
         {"the first record refused", Fault(FaultMode::Exception, 4, 1), ReadEnd::RecordFailed,
          {"Read stopped after 0 of 10 records: the unit refused the command (exception 4: server device failure)"}, 0},
         {"the read pointer refused", Fault(FaultMode::Exception, 3, 1), ReadEnd::PointerFailed, {}, 0},

@@ -157,6 +157,10 @@ public:
         return Outcome(ReadEnd::CountReached, 0);
     }
 
+    // The read pointer's link failed before any record: a new connection,
+    // the pointer set again, then the records.
+    ReadOutcome RunAfter(int fault) { return Renew(fault) ? Run() : stop_; }
+
 private:
     // Keeps up to window_ requests in flight, never more than a read one at
     // a time would send, and takes the oldest reply.
@@ -302,7 +306,9 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     // the ones asked for.
     const std::uint32_t first = ClampedStart(start, status->availableRecords);
     const int pointerResult = SendSetReadPointer(UnitSocket, CommandBuffer, first);
-    if (pointerResult < 0) {
+    // A refusal ends the read before it starts; a failure of the link (a
+    // late reply, junk for one) is taken up on a new connection, as later.
+    if (pointerResult < 0 && !LinkFault(pointerResult)) {
         const std::uint8_t pointerDetail = UnitLastFailureDetail();
         const int restored = SendSetSources(UnitSocket, CommandBuffer, savedSources);
         return {ReadEnd::PointerFailed, pointerResult, std::min(restored, 0), 0, pointerDetail,
@@ -311,7 +317,8 @@ ReadOutcome ReadRecords(ReadHooks& hooks, std::int32_t start, std::int32_t count
     hooks.ReadStarting();
     hooks.AppendLine(HeaderLine(hooks.WithDate()));
 
-    ReadOutcome outcome = RecordLoop(hooks, first, count, pipelined).Run();
+    RecordLoop records(hooks, first, count, pipelined);
+    ReadOutcome outcome = pointerResult < 0 ? records.RunAfter(pointerResult) : records.Run();
     outcome.restoreResult = std::min(SendSetSources(UnitSocket, CommandBuffer, savedSources), 0);
     outcome.restoreFailureDetail = UnitLastFailureDetail();
     return outcome;

@@ -33,7 +33,7 @@ public:
 enum class ReadEnd {
     StatusFailed,      // nothing was sent after the status
     SourcesOffFailed,  // switching logging off failed; the sources were restored all the same
-    PointerFailed,     // setting the read pointer failed; no record was read, the sources were restored
+    PointerFailed,     // the unit refused the read pointer; no record was read, the sources were restored
     CountReached,
     NoMoreRecords,
     Interrupted,
