@@ -16,9 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "logger/link/command_set.h"
-#include "logger/link/reply_frame.h"
-#include "logger/link/unit_link.h"
+#include "logger/session/command_set.h"
+#include "logger/session/reply_frame.h"
+#include "logger/session/unit_link.h"
 #include "unitsim/tunnel_server.h"
 
 namespace {
@@ -88,18 +88,21 @@ Pair Measure(const FaultPlan& faults, double seconds)
     }
     // Rounds of each, alternating, so both see the same machine; the median
     // round of each counts.
-    int bare = UnitConnect("127.0.0.1", unit.Port());
-    int link = UnitConnect("127.0.0.1", unit.Port());
+    UnitLink bareLink, link;
+    bareLink.Connect("127.0.0.1", unit.Port());
+    link.Connect("127.0.0.1", unit.Port());
+    const int bare = bareLink.Socket();
+    std::uint8_t buffer[CommandBufferSize];
     std::vector<double> bareRates, linkRates;
     for (int round = 0; round < Rounds; ++round) {
         bareRates.push_back(Rate(seconds / Rounds, [&] { return BarePingPong(bare); }));
         linkRates.push_back(Rate(seconds / Rounds, [&] {
-            CommandBuffer[0] = QueryStatus;
-            return UnitCommand(link, LogUnitId, LogQueryCommand, 1, CommandBuffer) == StatusBlockLength;
+            buffer[0] = QueryStatus;
+            return link.Command(LogUnitId, LogQueryCommand, 1, buffer) == StatusBlockLength;
         }));
     }
-    UnitDisconnect(bare);
-    UnitDisconnect(link);
+    bareLink.Disconnect();
+    link.Disconnect();
     unit.Stop();
     return {Median(bareRates), Median(linkRates)};
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "logger/link/command_set.h"
-#include "logger/link/unit_link.h"
-#include "logger/window/logic/record_read.h"
-#include "logger/window/logic/window_state.h"
+#include "logger/session/command_set.h"
+#include "logger/session/unit_link.h"
+#include "logger/session/record_read.h"
+#include "logger/session/unit_session.h"
 #include "tests/support/delay_relay.h"
 #include "tests/support/private_lan.h"
 #include "unitsim/tunnel_server.h"
@@ -25,7 +25,6 @@ namespace {
 class QuietHooks : public ReadHooks {
 public:
     void AppendLine(const std::string&) override { ++lines; }
-    void ProcessEvents() override {}
     bool StillReading() override { return true; }
     bool WithDate() override { return false; }
     long lines = 0;
@@ -38,14 +37,15 @@ struct Run {
 
 Run Read(int port, int count, bool pipelined)
 {
-    PipelinedReads = pipelined;
-    UnitSocket = UnitConnect("127.0.0.1", port);
-    TickPeriod = 1;
+    UnitSession session;
+    session.pipelinedReads = pipelined;
+    session.link.Connect("127.0.0.1", port);
+    session.tickPeriod = 1;
     QuietHooks hooks;
     const auto start = std::chrono::steady_clock::now();
-    const ReadOutcome out = ReadRecords(hooks, count, count);
+    const ReadOutcome out = session.Read(hooks, count, count);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    UnitDisconnect(UnitSocket);
+    session.Disconnect();
     if (out.end != ReadEnd::CountReached || out.done != count) {
         std::fprintf(stderr, "the read of %d records ended early: %s\n", count, ReadProblemText(out).c_str());
         std::exit(1);

@@ -18,8 +18,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "logger/window/main_form.h"
-#include "logger/window/spin_edit.h"
+#include "logger/qt/logger_window.h"
+#include "logger/qt/spin_edit.h"
 
 namespace {
 
@@ -69,14 +69,16 @@ int main(int argc, char** argv)
     const int cliLines = cli.readAllStandardOutput().count('\n');
 
     const long rssBefore = StatusKb("VmRSS:");
-    TMainForm form;
+    LoggerWindow form;
     form.show();
     form.findChild<QComboBox*>("IP")->setEditText("127.0.0.1");
     QTest::mouseClick(form.findChild<QAbstractButton*>("ConnectBtn"), Qt::LeftButton);
+    QTest::qWaitFor([&] { return form.Model().Idle(); }, 30'000);
     form.findChild<SpinEdit*>("dtFrom")->SetValue(records);
     form.findChild<SpinEdit*>("nRec")->SetValue(records);
     clock.restart();
     QTest::mouseClick(form.findChild<QAbstractButton*>("rdRecBtn"), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !form.Model().View().reading && form.Model().Idle(); }, 600'000);
     const double windowSeconds = clock.elapsed() / 1000.0;
     const int windowLines = int(form.LogLines().size());
     const long peakKb = StatusKb("VmHWM:");

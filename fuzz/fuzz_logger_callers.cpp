@@ -28,16 +28,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "logger/link/command_set.h"
-#include "logger/link/link_result_text.h"
-#include "logger/link/unit_link.h"
-#include "logger/window/logic/live_monitor.h"
-#include "logger/window/logic/record_read.h"
-#include "logger/window/logic/status_panel.h"
-#include "logger/window/logic/time_search.h"
-#include "logger/window/logic/unit_session.h"
-#include "logger/window/logic/window_state.h"
-#include "tests/support/logger_state.h"
+#include "logger/session/command_set.h"
+#include "logger/session/link_result_text.h"
+#include "logger/session/unit_link.h"
+#include "logger/session/live_monitor.h"
+#include "logger/session/record_read.h"
+#include "logger/session/status_panel.h"
+#include "logger/session/time_search.h"
+#include "logger/session/unit_connection.h"
+#include "logger/session/unit_session.h"
 
 namespace {
 
@@ -198,28 +197,37 @@ private:
 
 class CountingHooks : public ReadHooks {
 public:
-    CountingHooks(int stopAfter, bool withDate, int refreshEvery)
-        : stopAfter_(stopAfter), withDate_(withDate), refreshEvery_(refreshEvery)
+    CountingHooks(UnitSession& session, int stopAfter, bool withDate, int refreshEvery)
+        : session_(session), stopAfter_(stopAfter), withDate_(withDate), refreshEvery_(refreshEvery)
     {
     }
     void AppendLine(const std::string&) override { ++lines; }
     // As the window's timer does between records: a status refresh, which
-    // takes any replies in flight in first.
-    void ProcessEvents() override
+    // waits until the replies in flight are in.
+    bool CommandsWaiting() override
     {
         ++turns_;
-        if (refreshEvery_ > 0 && turns_ % refreshEvery_ == 0)
-            (void)ReadUnitStatus();
+        refreshWaits_ = refreshWaits_ || (refreshEvery_ > 0 && turns_ % refreshEvery_ == 0);
+        return refreshWaits_;
+    }
+    void RunWaitingCommands() override
+    {
+        if (session_.link.PipelinedInFlight() != 0)
+            __builtin_trap();  // a command among the read's requests
+        refreshWaits_ = false;
+        (void)ReadUnitStatus(session_);
     }
     bool StillReading() override { return stopAfter_ == 0 || turns_ < stopAfter_; }
     bool WithDate() override { return withDate_; }
     int lines = 0;
 
 private:
+    UnitSession& session_;
     int stopAfter_;
     bool withDate_;
     int refreshEvery_;
     int turns_ = 0;
+    bool refreshWaits_ = false;
 };
 
 }  // namespace
@@ -240,24 +248,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += 2 + length;
     }
 
-    ResetLoggerState();
+    UnitSession session;
     int port = 0;
     const int listener = Listener(&port);
     std::vector<std::uint8_t> sourcesSet;
     std::set<std::uint8_t> statusFirstBytes;
     {
         ScriptedUnit unit(listener, std::move(script));
-        const ConnectOutcome connected = ConnectToUnit("127.0.0.1", port);
+        const ConnectOutcome connected = session.Connect("127.0.0.1", port);
         if (connected.end == ConnectEnd::Connected) {
             switch (caller) {
             case 0:  // a refresh of the window's timer, with the live monitor
-                (void)RunTick(p1 & 1, p1 & 2, [](const std::string&) {});
-                (void)PollLastCommands(p1 & 2, [](const std::string&) {});
+                (void)session.Tick(p1 & 1, p1 & 2, [](const std::string&) {});
+                (void)PollLastCommands(session, p1 & 2, [](const std::string&) {});
                 break;
             case 1: {  // a read of up to 32 records
-                CountingHooks hooks(p3 % 8, p4 & 1, (p4 >> 1) % 4);
+                CountingHooks hooks(session, p3 % 8, p4 & 1, (p4 >> 1) % 4);
                 const std::int32_t count = p2 % 33;
-                const ReadOutcome outcome = ReadRecords(hooks, std::int8_t(p1), count);
+                const ReadOutcome outcome = session.Read(hooks, std::int8_t(p1), count);
                 (void)ReadProblemText(outcome);
                 if (hooks.lines > count + 2)
                     __builtin_trap();
@@ -265,17 +273,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 2: {  // a search for a moment around the snapshot
                 const std::int64_t chosen = InstantNow() - std::int64_t(p1 << 16 | p2 << 8 | p3) * 1000 + p4 * 7;
-                const SearchOutcome outcome = SearchBefore(chosen);
+                const SearchOutcome outcome = session.Find(chosen);
                 if (outcome.end == SearchEnd::FindFailed)
                     (void)StepFailedText("find", outcome.result);
                 break;
             }
             case 3:  // the status panel alone
-                (void)RefreshStatusPanel();
+                (void)RefreshStatusPanel(session);
                 break;
             }
         }
-        UnitDisconnect(UnitSocket);
+        session.Disconnect();
         unit.Stop();
         sourcesSet = unit.sourcesSet;
         statusFirstBytes = unit.statusFirstBytes;

@@ -16,7 +16,7 @@
 #include "common/latin1_text.h"
 #include "common/zone_time.h"
 #include "finder/dialog/settings_conversions.h"
-#include "logger/window/logic/time_search.h"
+#include "logger/session/time_search.h"
 
 namespace {
 

@@ -301,6 +301,7 @@ bool TunnelServer::HandleReadable(Client& client)
     if (client.ending)
         return true;  // what comes after a planned close goes unanswered
     client.bytes.insert(client.bytes.end(), chunk, chunk + n);
+    int frames = 0;
     while (!client.ending) {
         std::vector<std::uint8_t> frame;
         const RequestStream state = TakeRequestFrame(client.bytes, frame);
@@ -308,6 +309,8 @@ bool TunnelServer::HandleReadable(Client& client)
             return false;
         if (state == RequestStream::NeedMore)
             break;
+        if (++frames > mostPerReceive_)
+            mostPerReceive_ = frames;
         if (faults_.serveParallel) {
             // A client that sends without reading is dropped as one that
             // leaves its replies unread would be.

@@ -61,6 +61,9 @@ public:
     static constexpr std::size_t ClientBacklog = 256 * 1024;
     // Clients dropped because they left ClientBacklog bytes unread.
     int ClientsDropped() const { return dropped_; }
+    // Most whole requests that came in one receive: more than one means a
+    // client sent requests without waiting for the replies (pipelining).
+    int MostRequestsInOneReceive() const { return mostPerReceive_; }
     // Every request also printed on stdout, one line each.
     void SetTrace(bool on) { trace_ = on; }
 
@@ -96,5 +99,6 @@ private:
     int served_ = 0;  // requests served so far, on the serving thread only
     std::atomic<int> accepted_{0};
     std::atomic<int> dropped_{0};
+    std::atomic<int> mostPerReceive_{0};
     std::uint64_t acceptPausedUntilMs_ = 0;  // after a failed accept, such as at the descriptor limit
 };

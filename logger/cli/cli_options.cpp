@@ -6,7 +6,7 @@
 #include "common/command_line/option_table.h"
 #include "common/date_time_value.h"
 #include "common/zone_time.h"
-#include "logger/link/command_set.h"
+#include "logger/session/command_set.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "common/platform/console.h"
 #include "logger/cli/cli_options.h"
 #include "logger/cli/progress_line.h"
-#include "logger/link/command_set.h"
-#include "logger/link/link_result_text.h"
-#include "logger/link/unit_link.h"
-#include "logger/window/logic/record_read.h"
-#include "logger/window/logic/status_panel.h"
-#include "logger/window/logic/time_search.h"
-#include "logger/window/logic/unit_session.h"
-#include "logger/window/logic/window_state.h"
+#include "logger/session/command_set.h"
+#include "logger/session/link_result_text.h"
+#include "logger/session/unit_link.h"
+#include "logger/session/record_read.h"
+#include "logger/session/status_panel.h"
+#include "logger/session/time_search.h"
+#include "logger/session/unit_connection.h"
+#include "logger/session/unit_session.h"
 
 namespace {
 
@@ -69,16 +69,16 @@ int OutputStatus(int status)
 }
 
 // "tessard-cli: next record failed: the unit did not answer within 1 s (result -5)"
-int Failed(const std::string& step, int result)
+int Failed(const std::string& step, const LinkResult& result)
 {
-    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StepFailedText(step, result).c_str(), result);
+    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StepFailedText(step, result).c_str(), result.code);
     return ExitFailed;
 }
 
 // A status command failed: the reply, if any, was no status block.
-int StatusFailed(int result)
+int StatusFailed(const LinkResult& result)
 {
-    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StatusProblemText(result).c_str(), result);
+    std::fprintf(stderr, "tessard-cli: %s (result %d)\n", StatusProblemText(result).c_str(), result.code);
     return ExitFailed;
 }
 
@@ -93,7 +93,6 @@ public:
     }
     ~CliReadHooks() override { progress_.Clear(); }
     void AppendLine(const std::string& line) override { PrintLine(line); }
-    void ProcessEvents() override {}
     bool StillReading() override { return !stopSignal && outputError == 0; }
     bool WithDate() override { return withDate_; }
     void RecordRead(std::int32_t done, std::int32_t count) override
@@ -115,13 +114,13 @@ private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
-int RunRead(std::int32_t start, std::int32_t count, bool withDate)
+int RunRead(UnitSession& session, std::int32_t start, std::int32_t count, bool withDate)
 {
     ReadOutcome outcome;
     reading = 1;
     {
         CliReadHooks hooks(withDate);
-        outcome = ReadRecords(hooks, start, count);
+        outcome = session.Read(hooks, start, count);
     }  // the progress line is gone before any message
     reading = 0;
     int status = ExitOk;
@@ -151,10 +150,10 @@ void PrintStatus(const StatusPanel& panel)
     PrintLine(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
 }
 
-int RunWatch(int seconds, bool withDate)
+int RunWatch(UnitSession& session, int seconds, bool withDate)
 {
     if (withDate)
-        TakeSnapshot();
+        TakeSnapshot(session);
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     auto nextTick = Clock::now();
@@ -163,11 +162,11 @@ int RunWatch(int seconds, bool withDate)
         std::this_thread::sleep_until(nextTick);
         nextTick += std::chrono::milliseconds(500);
         // A silent unit costs a second a poll: the watch still ends on time.
-        const TickOutcome t = RunTick(true, withDate, PrintLine, [&] { return Clock::now() < end; });
+        const TickOutcome t = session.Tick(true, withDate, PrintLine, [&] { return Clock::now() < end; });
         const bool status = t.panel.has_value();
         if (answering && !status && t.pollsAnswered == 0)  // said once each time the unit falls silent
             std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
-                         StatusProblemText(t.statusResult, t.statusDetail).c_str(), t.statusResult);
+                         StatusProblemText(t.statusResult).c_str(), t.statusResult.code);
         answering = status || t.pollsAnswered > 0;
     }
     if (!answering) {
@@ -177,9 +176,9 @@ int RunWatch(int seconds, bool withDate)
     return OutputStatus(ExitOk);
 }
 
-int RunFind(double chosen)
+int RunFind(UnitSession& session, std::int64_t chosen)
 {
-    const SearchOutcome outcome = SearchBefore(chosen);
+    const SearchOutcome outcome = session.Find(chosen);
     if (outcome.end == SearchEnd::NoTickPeriod) {
         std::fprintf(stderr, "tessard-cli: find: the unit reports a tick period of 0\n");
         return ExitFailed;
@@ -190,10 +189,10 @@ int RunFind(double chosen)
     return OutputStatus(ExitOk);
 }
 
-int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
+int RunCommand(UnitSession& session, const CliOptions& o, const StatusPanel& connectPanel)
 {
     if (o.command == "identify") {
-        PrintLine(TextForOutput(UnitName));
+        PrintLine(TextForOutput(session.unitName));
         return OutputStatus(ExitOk);
     }
     if (o.command == "status") {
@@ -201,32 +200,32 @@ int RunCommand(const CliOptions& o, const StatusPanel& connectPanel)
         return OutputStatus(ExitOk);
     }
     if (o.command == "read" || o.command == "last")
-        return RunRead(o.start, o.count, o.withDate);
+        return RunRead(session, o.start, o.count, o.withDate);
     if (o.command == "watch")
-        return RunWatch(o.seconds, o.withDate);
+        return RunWatch(session, o.seconds, o.withDate);
     if (o.command == "find")
-        return RunFind(*o.findTime);
+        return RunFind(session, *o.findTime);
     if (o.command == "reset") {
-        const int r = SendResetCounters(UnitSocket, CommandBuffer);
-        return r < 0 ? Failed("reset counters", r) : ExitOk;
+        const LinkResult r = session.ResetCounters();
+        return r.Failed() ? Failed("reset counters", r) : ExitOk;
     }
     // sources
-    const int r = SendSetSources(UnitSocket, CommandBuffer, o.sources);
-    return r < 0 ? Failed("sources", r) : ExitOk;
+    const LinkResult r = session.SetSources(o.sources);
+    return r.Failed() ? Failed("sources", r) : ExitOk;
 }
 
 // Connects as the window's connect button does: identify, then a status
 // refresh, so the unit's tick period is known before any line is formatted.
-std::optional<StatusPanel> Connect(const CliOptions& o)
+std::optional<StatusPanel> Connect(UnitSession& session, const CliOptions& o)
 {
-    const ConnectOutcome connected = ConnectToUnit(o.address, o.port);
+    const ConnectOutcome connected = session.Connect(o.address, o.port);
     switch (connected.end) {
     case ConnectEnd::CannotConnect:
         std::fprintf(stderr, "tessard-cli: connect to %s port %d failed: %s (result %d)\n", o.address.c_str(), o.port,
-                     LinkResultText(connected.result).c_str(), connected.result);
+                     LinkResultText(connected.result).c_str(), connected.result.code);
         return std::nullopt;
     case ConnectEnd::NoResponse:
-        if (connected.result < 0)
+        if (connected.result.Failed())
             Failed("identify", connected.result);
         else
             std::fprintf(stderr, "tessard-cli: identify failed: the unit's reply is empty (result 0)\n");
@@ -259,10 +258,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliHelp().c_str());
         return ExitUsage;
     }
-    PipelinedReads = parsed.options->pipeline;
-    const auto panel = Connect(*parsed.options);
-    const int status = panel ? RunCommand(*parsed.options, *panel) : ExitFailed;
-    UnitDisconnect(UnitSocket);
+    UnitSession session;
+    session.pipelinedReads = parsed.options->pipeline;
+    const auto panel = Connect(session, *parsed.options);
+    const int status = panel ? RunCommand(session, *parsed.options, *panel) : ExitFailed;
+    session.Disconnect();
     if (stopSignal) {
         StopRequestDone();
         EndByStopRequest(stopSignal);

@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "common/zone_time.h"
-#include "logger/link/reply_frame.h"
+#include "logger/session/reply_frame.h"
 #include "tests/support/process.h"
 
 namespace {

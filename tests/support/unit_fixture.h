@@ -1,6 +1,5 @@
 #pragma once
-// An in-process simulated unit on loopback, with the logger's global state
-// reset around each test.
+// An in-process simulated unit on loopback, and a fresh session to reach it.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +7,9 @@
 #include <memory>
 
 #include "common/zone_time.h"
-#include "logger/link/command_set.h"
-#include "logger/link/unit_link.h"
-#include "logger/window/logic/record_read.h"
-#include "logger/window/logic/window_state.h"
-#include "tests/support/logger_state.h"
+#include "logger/session/command_set.h"
+#include "logger/session/unit_link.h"
+#include "logger/session/unit_session.h"
 #include "unitsim/tunnel_server.h"
 
 // A fault from request `first` on, for `count` requests (0: all), replies
@@ -44,8 +41,7 @@ protected:
 
     void Connect(const std::string& address = "127.0.0.1")
     {
-        UnitSocket = UnitConnect(address.c_str(), unit->Port());
-        ASSERT_GE(UnitSocket, 0);
+        ASSERT_EQ(link.Connect(address.c_str(), unit->Port()), 0);
     }
 
     static UnitLogSettings Quiet()
@@ -55,11 +51,9 @@ protected:
         return s;
     }
 
-    void SetUp() override { ResetLoggerState(); }
-
     void TearDown() override
     {
-        UnitDisconnect(UnitSocket);
+        session.Disconnect();
         if (unit)
             unit->Stop();
     }
@@ -72,6 +66,9 @@ protected:
     }
 
     std::unique_ptr<TunnelServer> unit;
+    UnitSession session;
+    UnitLink& link = session.link;
+    std::uint8_t* CommandBuffer = session.buffer.data();
 };
 
 inline SimRecord Record(std::uint8_t kind, std::uint8_t command, std::uint32_t tick,

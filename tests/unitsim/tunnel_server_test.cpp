@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/platform/sockets.h"
-#include "logger/link/reply_frame.h"
+#include "logger/session/reply_frame.h"
 #include "tests/support/unit_fixture.h"
 
 namespace {
@@ -16,7 +16,7 @@ TEST_F(TunnelServerTest, KeepsOnlyTheNewestRequests)
     Connect();
     const std::size_t sent = TunnelServer::RequestHistory + 10;
     for (std::size_t i = 0; i < sent; ++i)
-        ASSERT_GE(SendSetReadPointer(UnitSocket, CommandBuffer, std::uint32_t(i)), 0) << i;
+        ASSERT_GE(SendSetReadPointer(link, CommandBuffer, std::uint32_t(i)), 0) << i;
     const std::vector<ReceivedRequest> kept = unit->Requests();
     ASSERT_EQ(kept.size(), TunnelServer::RequestHistory);
     auto index = [](const ReceivedRequest& r) {
@@ -64,10 +64,10 @@ TEST_F(TunnelServerTest, AClientThatNeverReadsDelaysNoOneAndIsDropped)
             sent += std::size_t(n);
         }
         int result = 0;
-        ASSERT_TRUE(ReadStatus(UnitSocket, &result)) << "round " << round << ", result " << result;
+        ASSERT_TRUE(ReadStatus(link, CommandBuffer, &result)) << "round " << round << ", result " << result;
     }
     EXPECT_EQ(unit->ClientsDropped(), 1);
-    EXPECT_TRUE(ReadStatus(UnitSocket)) << "served after the drop";
+    EXPECT_TRUE(ReadStatus(link, CommandBuffer)) << "served after the drop";
     CloseSocket(greedy);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logger/link/command_set.h"
+#include "logger/session/command_set.h"
 #include "unitsim/unit_log.h"
 
 namespace {

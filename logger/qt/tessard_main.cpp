@@ -1,0 +1,39 @@
+// tessard: the log reader's window.
+
+#include <clocale>
+#include <exception>
+
+#include "common/window_command_line.h"
+#include "logger/qt/logger_application.h"
+#include "logger/qt/logger_window.h"
+#include "logger/qt/stop_requests.h"
+
+namespace {
+
+const char* const Usage = R"(Usage: tessard [--help | --version]
+The log reader's window: connects to one unit over TCP port 502, shows its
+log counters, its last command live, and runs of its log records, finds the
+record before a chosen time, and saves what it read. Everything is done in
+the window; for scripts, see tessard-cli.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (const auto answered = AnswerWindowCommandLine(argc, argv, Usage, "tessard " TESSARD_VERSION))
+        return *answered;
+    // Dates are written in the user's locale. Qt asks for it itself only on
+    // Unix; on Windows the C library would keep the C locale's forms.
+    std::setlocale(LC_ALL, "");
+    LoggerApplication app(argc, argv);
+    try {
+        LoggerWindow window;
+        PassStopRequestsTo(window);
+        window.show();
+        return app.exec();
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+}
