@@ -73,12 +73,18 @@ int main(int argc, char** argv)
     form.show();
     form.findChild<QComboBox*>("IP")->setEditText("127.0.0.1");
     QTest::mouseClick(form.findChild<QAbstractButton*>("ConnectBtn"), Qt::LeftButton);
-    QTest::qWaitFor([&] { return form.Model().Idle(); }, 30'000);
+    if (!QTest::qWaitFor([&] { return form.Model().Idle(); }, 30'000)) {
+        std::fprintf(stderr, "the window did not connect\n");
+        return 1;
+    }
     form.findChild<SpinEdit*>("dtFrom")->SetValue(records);
     form.findChild<SpinEdit*>("nRec")->SetValue(records);
     clock.restart();
     QTest::mouseClick(form.findChild<QAbstractButton*>("rdRecBtn"), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !form.Model().View().reading && form.Model().Idle(); }, 600'000);
+    if (!QTest::qWaitFor([&] { return !form.Model().View().reading && form.Model().Idle(); }, 600'000)) {
+        std::fprintf(stderr, "the window's read did not end\n");
+        return 1;
+    }
     const double windowSeconds = clock.elapsed() / 1000.0;
     const int windowLines = int(form.LogLines().size());
     const long peakKb = StatusKb("VmHWM:");

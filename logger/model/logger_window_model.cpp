@@ -100,8 +100,8 @@ private:
     std::string renewed_;
 };
 
-LoggerWindowModel::LoggerWindowModel(LoggerFace& face)
-    : face_(face), worker_(std::make_unique<SessionWorker>([&face](std::function<void()> call) {
+LoggerWindowModel::LoggerWindowModel(LoggerFace& face, int port)
+    : face_(face), port_(port), worker_(std::make_unique<SessionWorker>([&face](std::function<void()> call) {
           face.Post(std::move(call));
       }))
 {
@@ -212,9 +212,9 @@ void LoggerWindowModel::ApplyConnectButton()
     view_.addressEnabled = false;  // the address stays the one being connected to
     SetStatus("Connecting to " + address + " ...");
     SessionWorker* worker = worker_.get();
-    OnSession([this, worker, address](UnitSession& session) -> Done {
+    OnSession([this, worker, address, port = port_](UnitSession& session) -> Done {
         const ConnectOutcome outcome =
-            session.Connect(address, DefaultUnitPort, [worker] { return !worker->ConnectCancelled(); });
+            session.Connect(address, port, [worker] { return !worker->ConnectCancelled(); });
         if (worker->ConnectCancelled())
             session.Disconnect();  // a connection made just as it was given up goes too
         return [this, outcome, address] { ConnectDone(outcome, address); };

@@ -70,7 +70,9 @@ public:
     static constexpr int MaxRememberedAddresses = 20;
     static constexpr int RefreshIntervalMs = 500;  // the face's timer calls RefreshTick this often
 
-    explicit LoggerWindowModel(LoggerFace& face);
+    // Units are reached on `port`: the window's is always 502; tests use a
+    // free one.
+    explicit LoggerWindowModel(LoggerFace& face, int port = DefaultUnitPort);
     // Stops a read (the unit gets its logging back) and an attempt, then
     // ends the session's thread.
     ~LoggerWindowModel();
@@ -138,6 +140,7 @@ private:
     std::int64_t NowMs() const;
 
     LoggerFace& face_;
+    const int port_;
     LoggerWindowView view_;
     // The view starts with one empty line, as a fresh text view does; a
     // read clears it, the monitor adds below it.

@@ -59,6 +59,7 @@ std::string LinkResultText(int result, std::uint8_t code)
     case LinkErrShortIndex: return "reply of " + Bytes(code) + " where a record index has 4";
     case LinkErrOutOfOrder: return "the unit's replies came out of order";
     case LinkErrMisframed: return "a reply did not end where the next one began";
+    case LinkErrBusy: return "replies to earlier requests were still to come; nothing was sent";
     default: return "result " + std::to_string(result);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "common/byte_order.h"
@@ -11,13 +10,6 @@
 #include "logger/session/sockets_library.h"
 
 namespace {
-
-// A pipelined reply taken in before its turn, by a command sent between.
-struct HeldReply {
-    int result = 0;
-    std::uint8_t detail = 0;
-    std::vector<std::uint8_t> payload;
-};
 
 enum class Pipelining { Unknown, Yes, No };
 
@@ -40,10 +32,9 @@ struct UnitLink::State {
     int owed = 0;  // requests sent on this connection whose replies have not been taken off it
     int ended = 0;  // connections given up on this link so far
     std::uint16_t lastSentId = 0;  // of the newest request sent
-    // Pipelined requests: in flight, replies held, and replies lost with a
-    // connection that ended (each fails with lostResult).
+    // Pipelined requests: in flight, and replies lost with a connection that
+    // ended (each fails with lostResult).
     int inFlight = 0;
-    std::deque<HeldReply> held;
     int lost = 0;
     int lostResult = 0;
     std::uint8_t lostDetail = 0;
@@ -74,7 +65,7 @@ struct UnitLink::State {
         return id;
     }
 
-    bool InSequence() const { return inFlight > 0 || !held.empty() || lost > 0; }
+    bool InSequence() const { return inFlight > 0 || lost > 0; }
     // The requests in flight fail with `result`: their connection has ended.
     void LoseInFlight(int result)
     {
@@ -346,20 +337,6 @@ int TakeInFlight(LinkState& state, std::uint8_t* buffer)
     return r;
 }
 
-// A command is to be sent while pipelined requests are in flight: their
-// replies are taken in first and held for the pipeline.
-void HoldInFlight(LinkState& state)
-{
-    while (state.inFlight > 0) {
-        HeldReply held;
-        held.payload.resize(CallerBufferSize);
-        held.result = TakeInFlight(state, held.payload.data());
-        held.detail = state.detail;
-        held.payload.resize(held.result > 0 ? std::size_t(held.result) : 0);
-        state.held.push_back(std::move(held));
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -453,7 +430,8 @@ int UnitLink::Command(std::uint8_t unitId, std::uint8_t command, int length, std
     LinkState& state = *state_;
     if (const int refused = RequestRefused(state, length); refused < 0)
         return refused;
-    HoldInFlight(state);
+    if (state.InSequence())
+        return LinkErrBusy;  // the replies owed to the pipelined requests come first
     if (state.reconnect && state.finishFirst)
         FinishConnection(state);
     const int ready = ReadyToSend(state, Clock::now() + std::chrono::milliseconds(WaitLimitMs));
@@ -555,7 +533,6 @@ int UnitLink::RenewConnection()
         return LinkErrSendWait;
     FinishConnection(state);
     state.inFlight = 0;
-    state.held.clear();
     state.lost = 0;
     state.sequenceBroken = false;
     return Reconnect(state, WaitLimitMs) ? 0 : LinkErrSendWait;
@@ -640,14 +617,6 @@ int UnitLink::TakePipelined(std::uint8_t* buffer)
     LinkState& state = *state_;
     if (state.live < 0)
         return LinkErrSendWait;
-    if (!state.held.empty()) {
-        const HeldReply held = std::move(state.held.front());
-        state.held.pop_front();
-        if (held.result < 0)
-            return state.Failed(held.result, held.detail);
-        std::memcpy(buffer, held.payload.data(), held.payload.size());
-        return held.result;
-    }
     if (state.lost > 0) {
         --state.lost;
         return state.Failed(state.lostResult, state.lostDetail);
@@ -665,7 +634,7 @@ int UnitLink::ConnectionsEnded() const
 int UnitLink::PipelinedInFlight() const
 {
     const LinkState& state = *state_;
-    return state.inFlight + int(state.held.size()) + state.lost;
+    return state.inFlight + state.lost;
 }
 
 void UnitLink::StopPipelining()

@@ -22,6 +22,7 @@ constexpr int LinkErrShortRecord = -11;  // 2 to 9 bytes: more than the end of r
 constexpr int LinkErrShortIndex = -12;   // under a record index's 4 bytes
 constexpr int LinkErrOutOfOrder = -13;   // a reply with another request's transaction identifier
 constexpr int LinkErrMisframed = -14;    // a pipelined reply not followed by the start of the next one
+constexpr int LinkErrBusy = -15;         // a command while pipelined replies are still to be taken: nothing sent
 
 constexpr int DefaultUnitPort = 502;
 #ifndef LINK_WAIT_LIMIT_MS
@@ -94,10 +95,10 @@ public:
     // identifier, and each reply must echo the one expected next; a unit's
     // replies are taken strictly in the order of the stream. The link first
     // proves the unit copes (ProbePipelining) and the caller pipelines only
-    // then. A command sent while pipelined requests are in flight first takes
-    // their replies in, kept for TakePipelined, so it never reads one of
-    // them as its own; the discard of unasked bytes runs only when nothing is
-    // in flight.
+    // then. A command is refused (LinkErrBusy, nothing sent) while replies to
+    // pipelined requests are still to be taken: it would read one of them
+    // as its own. The session lets commands run between records only once
+    // a read has taken every reply in.
 
     // Sends `payload` twice in one write with two transaction identifiers
     // and takes both replies; true when both come whole, in order, each

@@ -3,36 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <unistd.h>
-
 #include "tests/support/private_lan.h"
 #include "tests/support/process.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
-
-// Types a key into a window as a person would (XTEST events, not sent ones,
-// which Qt ignores).
-void PressKey(const std::string& window, const std::string& key)
-{
-    RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
-    RunProgram({"/usr/bin/xdotool", "key", key});
-}
-
-// A visible window of process `pid` whose title matches `name`.
-std::string FindWindow(pid_t pid, const std::string& name, int timeoutMs = 10'000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
-        const ProcessResult found = RunProgram(
-            {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}, 5000);
-        if (found.exitCode == 0 && !found.out.empty())
-            return found.out.substr(0, found.out.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-}
 
 class CavrelOnADisplay : public ::testing::Test {
 protected:
@@ -44,18 +19,13 @@ protected:
 
     void SetUp() override
     {
-        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+        if (!VirtualDisplay::Available())
             GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
-        // Xvfb picks a free display itself and says which once it is ready.
-        xserver = std::make_unique<BackgroundProgram>(std::vector<std::string>{
-            "/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
-        const std::string number = xserver->WaitForLine("");
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        display = std::make_unique<VirtualDisplay>();
+        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
     }
 
-    std::unique_ptr<BackgroundProgram> xserver;
+    std::unique_ptr<VirtualDisplay> display;
 };
 
 TEST_F(CavrelOnADisplay, ASecondFinderShowsTheBindMessageAndEndsWithMinusOne)

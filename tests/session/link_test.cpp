@@ -464,6 +464,26 @@ TEST_F(LinkTest, RepliesThatDoNotFitTheirCommandFail)
     }
 }
 
+// A command while pipelined replies are still to be taken would read one of
+// them as its own: it is refused and sends nothing; once the replies are
+// in, commands go out again.
+TEST_F(LinkTest, ACommandWaitsUntilThePipelinedRepliesAreTaken)
+{
+    StartUnit();
+    Connect();
+    ASSERT_TRUE(UnitTakesPipelinedRequests(link));
+    const std::size_t before = unit->Requests().size();
+    ASSERT_EQ(SendNextRecordPipelined(link), 0);
+    ASSERT_EQ(SendNextRecordPipelined(link), 0);
+    Buffer buffer{};
+    EXPECT_EQ(SendStatus(link, buffer.data()), LinkErrBusy);
+    EXPECT_EQ(LinkResultText(LinkErrBusy, 0), "replies to earlier requests were still to come; nothing was sent");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(TakeNextRecord(link, buffer.data()), 0) << "no records: the end, " << i;
+    EXPECT_EQ(SendStatus(link, buffer.data()), StatusBlockLength);
+    EXPECT_EQ(unit->Requests().size(), before + 3) << "two records asked for, then the status";
+}
+
 // Pipelining is used only with a unit that echoes the numbers of two status
 // requests sent back to back, in order.
 TEST_F(LinkTest, TheProbeTrustsOnlyUnitsThatEchoTheRequestNumbers)
