@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "finder/discovery/discovery_format.h"
-#include "finder/discovery/discovery_socket.h"
+#include "finder/core/discovery_format.h"
+#include "finder/qt/discovery_socket.h"
 #include "tests/support/private_lan.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
-#include "finder/dialog/unit_finder_dlg.h"
+#include "finder/qt/finder_dialog.h"
 #include "tests/support/private_lan.h"
 
 namespace {
@@ -29,7 +29,7 @@ Result Burst(int units, int forcedBuffer)
 {
     PrivateLan lan;
     lan.AddUnit("10.77.0.2", {"--units", std::to_string(units), "--unit-ip", "10.77.1.1"});
-    CUnitFinderDlg dialog;
+    FinderDialog dialog;
     auto* list = dialog.findChild<QListWidget*>("unitList");
     if (forcedBuffer > 0) {
         // Not reachable from the dialog: find the bound socket by its port.

@@ -19,8 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "finder/dialog/unit_finder_dlg.h"
-#include "finder/discovery/discovery_format.h"
+#include "finder/qt/finder_dialog.h"
+#include "finder/core/discovery_format.h"
 #include "tests/support/private_lan.h"
 #include "unitsim/discovery_responder.h"
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     PrivateLan lan;  // a network for the first search to leave by
     const long startKiB = ResidentKiB();
-    CUnitFinderDlg dialog;
+    FinderDialog dialog;
     dialog.show();
     auto* list = dialog.findChild<QListWidget*>("unitList");
     PaintWatch paints;

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "finder/discovery/discovery_format.h"
-#include "finder/dialog/settings_conversions.h"
-#include "finder/discovery/unit_list.h"
+#include "finder/core/discovery_format.h"
+#include "finder/core/settings_conversions.h"
+#include "finder/core/unit_list.h"
 #include "unitsim/discovery_responder.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <set>
 #include <string>
 
-#include "finder/dialog/settings_conversions.h"
-#include "finder/discovery/discovery_format.h"
-#include "finder/discovery/unit_list.h"
+#include "finder/core/settings_conversions.h"
+#include "finder/core/discovery_format.h"
+#include "finder/core/unit_list.h"
 
 namespace {
 

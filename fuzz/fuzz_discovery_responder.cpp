@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "finder/discovery/discovery_format.h"
+#include "finder/core/discovery_format.h"
 #include "unitsim/discovery_responder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -15,7 +15,7 @@
 
 #include "common/latin1_text.h"
 #include "common/zone_time.h"
-#include "finder/dialog/settings_conversions.h"
+#include "finder/core/settings_conversions.h"
 #include "logger/session/time_search.h"
 
 namespace {

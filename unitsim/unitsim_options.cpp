@@ -6,7 +6,7 @@
 
 #include "common/command_line/option_table.h"
 
-#include "finder/discovery/discovery_format.h"
+#include "finder/core/discovery_format.h"
 
 namespace {
 

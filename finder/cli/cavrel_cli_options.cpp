@@ -6,7 +6,7 @@
 #include "common/command_line/option_table.h"
 #include "common/latin1_text.h"
 #include "common/platform/console.h"
-#include "finder/dialog/settings_conversions.h"
+#include "finder/core/settings_conversions.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "finder/cli/unit_changes.h"
 #include "finder/cli/unit_search.h"
 #include "finder/cli/unit_table.h"
-#include "finder/dialog/settings_conversions.h"
-#include "finder/discovery/discovery_endpoint.h"
+#include "finder/core/settings_conversions.h"
+#include "finder/core/discovery_endpoint.h"
 
 namespace {
 

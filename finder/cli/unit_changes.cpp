@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "finder/dialog/settings_conversions.h"
+#include "finder/core/settings_conversions.h"
 
 namespace {
 

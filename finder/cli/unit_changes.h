@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/discovery/unit_config.h"
+#include "finder/core/unit_config.h"
 
 struct UnitChanges {
     std::optional<Ipv4Octets> ip, mask, gateway, dns, tftpServer;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "finder/dialog/settings_conversions.h"
-#include "finder/discovery/broadcast_interfaces.h"
-#include "finder/discovery/discovery_format.h"
+#include "finder/core/settings_conversions.h"
+#include "finder/core/broadcast_interfaces.h"
+#include "finder/core/discovery_format.h"
 
 bool UnitSearch::Run(int waitMs)
 {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "finder/discovery/discovery_endpoint.h"
-#include "finder/discovery/unit_list.h"
+#include "finder/core/discovery_endpoint.h"
+#include "finder/core/unit_list.h"
 
 class UnitSearch {
 public:

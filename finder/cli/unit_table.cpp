@@ -5,7 +5,7 @@
 
 #include "common/latin1_text.h"
 #include "finder/cli/unit_changes.h"
-#include "finder/dialog/settings_conversions.h"
+#include "finder/core/settings_conversions.h"
 
 namespace {
 

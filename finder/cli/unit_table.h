@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "finder/discovery/unit_list.h"
+#include "finder/core/unit_list.h"
 
 struct UnitRow {
     const ListedUnit* unit = nullptr;

@@ -8,7 +8,7 @@
 #include "finder/cli/cavrel_cli_options.h"
 #include "finder/cli/unit_changes.h"
 #include "finder/cli/unit_table.h"
-#include "finder/dialog/settings_conversions.h"
+#include "finder/core/settings_conversions.h"
 #include "unitsim/discovery_responder.h"
 
 namespace {

@@ -785,8 +785,10 @@ TEST_F(LoggerWindowTest, TextsFit)
     UnitLogSettings settings = Quiet();
     settings.startTicks = 2'147'483'648u;
     settings.markTicks = settings.startTicks - 86'399'000;
-    StartUnit("127.0.18.1", settings, TenRecords());
-    ConnectTo("127.0.18.1");
+    // Also run at scale 2, maybe at the same time: each run has its own unit.
+    const char* address = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "127.0.18.2" : "127.0.18.1";
+    StartUnit(address, settings, TenRecords());
+    ConnectTo(address);
     ASSERT_EQ(Text("cpuTime").size(), 11) << Text("cpuTime").toStdString();  // the clock has run a little
     ASSERT_TRUE(Text("recordedTime").startsWith("23|1439|8639")) << Text("recordedTime").toStdString();
     auto* selDT = Find<QComboBox>("selDT");

@@ -7,7 +7,7 @@
 
 #include "common/byte_order.h"
 #include "common/platform/sockets.h"
-#include "finder/discovery/discovery_format.h"
+#include "finder/core/discovery_format.h"
 #include "unitsim/discovery_responder.h"
 #include "unitsim/unitsim_options.h"
 
