@@ -16,6 +16,7 @@
 #include "finder/cli/cavrel_cli_options.h"
 #include "finder/cli/unit_changes.h"
 #include "finder/cli/unit_search.h"
+#include "finder/cli/unit_set.h"
 #include "finder/cli/unit_table.h"
 #include "finder/core/settings_conversions.h"
 #include "finder/core/discovery_endpoint.h"
@@ -40,8 +41,6 @@ int Print(const std::string& text, int status)
         return Failed(std::string("writing the output failed: ") + std::strerror(errno));
     return status;
 }
-
-const char* const NoNetworkText = "no network to search: no interface is up with an IPv4 address and able to broadcast";
 
 std::vector<UnitRow> Rows(const UnitSearch& search)
 {
@@ -70,91 +69,21 @@ int RunList(DiscoveryEndpoint& endpoint, const CavrelCliOptions& o)
     return status;
 }
 
-// The rows of the unit with this MAC, on the network named (any, when none is).
-std::vector<const ListedUnit*> RowsOf(const UnitSearch& search, const MacOctets& mac, const std::string& network)
-{
-    std::vector<const ListedUnit*> rows;
-    for (std::size_t i = 0; i < search.Units().Size(); ++i) {
-        const ListedUnit& unit = search.Units().At(i);
-        if (unit.record.MacAddress() == mac && (network.empty() || search.InterfaceName(unit.network) == network))
-            rows.push_back(&unit);
-    }
-    return rows;
-}
-
-std::string NetworksOf(const UnitSearch& search, const std::vector<const ListedUnit*>& rows)
-{
-    std::string names;
-    for (const ListedUnit* row : rows)
-        names += (names.empty() ? "" : ", ") + search.NetworkText(row->network);
-    return names;
-}
-
 int RunSet(DiscoveryEndpoint& endpoint, const CavrelCliOptions& o)
 {
-    const std::string mac = MacWithColons(o.mac);
-    UnitSearch search(endpoint);
-    if (!search.Run(o.waitMs))
-        return Failed(NoNetworkText);
-    const std::vector<const ListedUnit*> anywhere = RowsOf(search, o.mac, "");
-    const std::vector<const ListedUnit*> rows = RowsOf(search, o.mac, o.interfaceName);
-    if (anywhere.empty())
-        return Failed("no unit with MAC " + mac + " answered within " + std::to_string(o.waitMs) + " ms", ExitNoUnit);
-    if (rows.empty())
-        return Failed("the unit with MAC " + mac + " answered on " + NetworksOf(search, anywhere) + ", not on " +
-                          o.interfaceName,
-                      ExitNoUnit);
-    if (rows.size() > 1) {
-        bool oneNetwork = true;
-        for (const ListedUnit* row : rows)
-            oneNetwork = oneNetwork && row->network == rows.front()->network;
-        if (!oneNetwork)
-            return Failed("the unit with MAC " + mac + " answered on " + NetworksOf(search, rows) +
-                              ": name one with --interface",
-                          ExitUsage);
-        return Failed("units of one MAC " + mac + " answered with different settings on " +
-                      search.NetworkText(rows.front()->network) + ": a set would reach them all");
-    }
-
-    const ListedUnit& unit = *rows.front();
-    const UnitConfig before = unit.record;
-    const unsigned network = unit.network;
-    const std::string networkText = search.NetworkText(network);
-    const UnitConfig wanted = ChangedRecord(before, o.changes);
-    // Out of the network the unit answered on only; one whose interface
-    // is not known goes where the routing table sends a broadcast.
-    const std::vector<unsigned> where = network != 0 ? std::vector<unsigned>{network} : std::vector<unsigned>{};
-    if (!endpoint.SendConfig(wanted, where))
-        return Failed("the network " + networkText + " is gone: nothing was sent");
-
-    // The unit may take a while (a reboot) to answer with its new settings.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(o.verifyWaitMs);
-    std::optional<UnitConfig> after;
-    std::vector<std::string> notTaken;
-    do {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (!search.Run(int(std::max<long long>(0, std::min<long long>(o.waitMs, left)))))
-            break;  // the network went away: reported below as no answer
-        for (const ListedUnit* row : RowsOf(search, o.mac, "")) {
-            if (row->network != network)
-                continue;
-            after = row->record;
-            notTaken = FieldsNotTaken(o.changes, *after);
-        }
-        if (after && notTaken.empty())
-            return Print(SettingsBeforeAndAfter(before, &*after), ExitOk);
-    } while (Clock::now() < end);
-
-    const int status = Print(SettingsBeforeAndAfter(before, after ? &*after : nullptr), ExitFailed);
-    if (!after)
-        return Failed("the unit with MAC " + mac + " did not answer on " + networkText + " within " +
-                      std::to_string(o.verifyWaitMs) + " ms of the set");
-    for (const std::string& field : notTaken)
+    const SetOutcome outcome = SetAndVerify(endpoint, o);
+    int status = ExitOk;
+    if (outcome.before)
+        status = Print(SettingsBeforeAndAfter(*outcome.before, outcome.after ? &*outcome.after : nullptr),
+                       outcome.end == SetEnd::Taken ? ExitOk : ExitFailed);
+    if (outcome.end == SetEnd::Taken)
+        return status;
+    for (const std::string& field : outcome.notTaken)
         std::fprintf(stderr, "cavrel-cli: %s\n", field.c_str());
-    return Failed("the unit with MAC " + mac + " did not take the settings within " + std::to_string(o.verifyWaitMs) +
-                      " ms",
-                  status == ExitOk ? ExitFailed : status);
+    const bool noUnit = outcome.end == SetEnd::NoUnit || outcome.end == SetEnd::OtherNetwork;
+    return Failed(SetProblemText(outcome, o), noUnit                                      ? ExitNoUnit
+                                              : outcome.end == SetEnd::SeveralNetworks ? ExitUsage
+                                                                                       : ExitFailed);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "finder/core/discovery_endpoint.h"
 #include "finder/core/unit_list.h"
 
+// What a search that found no network to go out on says.
+constexpr const char* NoNetworkText =
+    "no network to search: no interface is up with an IPv4 address and able to broadcast";
+
 class UnitSearch {
 public:
     explicit UnitSearch(DiscoveryEndpoint& endpoint) : endpoint_(endpoint) {}

@@ -21,6 +21,7 @@
 #include "logger/session/status_panel.h"
 #include "logger/session/time_search.h"
 #include "logger/session/unit_connection.h"
+#include "logger/session/unit_watch.h"
 #include "logger/session/unit_session.h"
 
 namespace {
@@ -150,26 +151,22 @@ void PrintStatus(const StatusPanel& panel)
     PrintLine(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
 }
 
+// Lines on standard output; a unit falling silent said on standard error.
+class CliWatchHooks : public WatchHooks {
+public:
+    void Line(const std::string& line) override { PrintLine(line); }
+    void FellSilent(const LinkResult& status) override
+    {
+        std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
+                     StatusProblemText(status).c_str(), status.code);
+    }
+    bool GoOn() override { return outputError == 0; }
+};
+
 int RunWatch(UnitSession& session, int seconds, bool withDate)
 {
-    if (withDate)
-        TakeSnapshot(session);
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    auto nextTick = Clock::now();
-    bool answering = true;  // in the last tick, the unit answered something
-    for (long tick = 0; Clock::now() < end && outputError == 0 && tick < 2L * seconds + 1; ++tick) {
-        std::this_thread::sleep_until(nextTick);
-        nextTick += std::chrono::milliseconds(500);
-        // A silent unit costs a second a poll: the watch still ends on time.
-        const TickOutcome t = session.Tick(true, withDate, PrintLine, [&] { return Clock::now() < end; });
-        const bool status = t.panel.has_value();
-        if (answering && !status && t.pollsAnswered == 0)  // said once each time the unit falls silent
-            std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
-                         StatusProblemText(t.statusResult).c_str(), t.statusResult.code);
-        answering = status || t.pollsAnswered > 0;
-    }
-    if (!answering) {
+    CliWatchHooks hooks;
+    if (!WatchUnit(session, seconds, withDate, hooks)) {
         std::fprintf(stderr, "tessard-cli: watch: the unit stopped answering\n");
         return OutputStatus(ExitFailed);
     }
