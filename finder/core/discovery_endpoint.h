@@ -3,8 +3,8 @@
 // to port 20034 on all addresses, allowed to broadcast. Requests go to
 // 255.255.255.255:20034: a search out of every interface that can
 // broadcast, a set request out of the interfaces the unit's reply came in
-// by. Every datagram taken in is first relayed, with its sender's address
-// appended, to 127.0.0.1:20035, then waits in Received() for the owner.
+// by. Every datagram taken in is relayed, with its sender's address
+// appended, to 127.0.0.1:20035, and waits in Waiting() for the owner.
 // The owner decides when to look: a window on its event loop, a command on
 // its own clock.
 

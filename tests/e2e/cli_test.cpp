@@ -40,7 +40,14 @@ const std::regex DatedLine(R"(\d{1,3},\d{1,3},-?\d+,\d\d/\d\d/\d{4}( \d\d:\d\d:\
 TEST(TessardCli, LastPrintsTheHeaderAndTheRecords)
 {
     UnitsimProcess unit({"--rate", "200", "--sources", "1"});
-    usleep(300'000);  // let the unit log some traffic
+    // The unit logs its generated traffic: twenty records at least.
+    bool logged = false;
+    for (int tries = 0; tries < 200 && !logged; ++tries) {
+        const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
+        const std::size_t at = status.out.find("Available records: ");
+        logged = at != std::string::npos && std::stol(status.out.substr(at + 19)) >= 20;
+    }
+    ASSERT_TRUE(logged) << "the unit logged its traffic";
     const ProcessResult last = RunTessardCli(unit.Port(), {"last", "20"});
     ASSERT_EQ(last.exitCode, 0) << last.err;
     const auto lines = SplitLines(last.out);

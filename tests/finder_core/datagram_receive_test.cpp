@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "common/platform/sockets.h"
@@ -52,16 +50,21 @@ protected:
         return a;
     }
 
-    // Sends datagrams of these sizes, each filled with its own byte.
+    // Sends datagrams of these sizes, each filled with its own byte, and
+    // waits until they are in: loopback delivers in the order sent, so once
+    // a last datagram to another socket has arrived, these have too.
     void SendSizes(const std::vector<std::size_t>& sizes)
     {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::vector<std::uint8_t> bytes(sizes[i], std::uint8_t(0x41 + i));
             ASSERT_TRUE(SendDatagram(sender, bytes.data(), bytes.size(), Loopback(LocalPort(receiver)))) << i;
         }
-        SocketWait ready{receiver, POLLIN, 0};
-        ASSERT_EQ(WaitOnSockets(&ready, 1, 2000), 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest are in too
+        const int witness = Bound();
+        const std::uint8_t marker = 0;
+        ASSERT_TRUE(SendDatagram(sender, &marker, 1, Loopback(LocalPort(witness))));
+        SocketWait arrived{witness, POLLIN, 0};
+        EXPECT_EQ(WaitOnSockets(&arrived, 1, 2000), 1);
+        CloseSocket(witness);
     }
 
     int receiver = -1;

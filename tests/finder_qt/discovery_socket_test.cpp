@@ -102,8 +102,7 @@ TEST(DiscoverySocket, UnitsOnThePrivateLanAnswerAndEverythingIsRelayed)
     ASSERT_TRUE(finder.IsOpen());
 
     finder.SendSearch();
-    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 2; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 2 && owner.received.size() >= 3; }));
 
     // The finder's own broadcast comes back: relayed as 157 bytes, no reply.
     const Bytes search = SearchRequest();
@@ -239,8 +238,7 @@ TEST(DiscoverySocket, MalformedRepliesAreHandedOnButGiveNoReply)
     RecordingOwner owner;
     CDiscoverySocket finder(&owner, MustBind);
     finder.SendSearch();
-    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitFor([&] { return owner.Replies().size() == 1 && owner.received.size() >= 6; }));
     EXPECT_EQ(owner.Replies().size(), 1u) << "only the well-formed reply";
     // Own search + short + length-below + length-past + request + the good one;
     // the oversize and the empty datagram are not handed on.

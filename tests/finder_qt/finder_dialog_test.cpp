@@ -489,7 +489,6 @@ TEST_F(FinderDialogTest, SearchAgainRefillsWithoutAccumulatingCopies)
     Open();
     ASSERT_TRUE(WaitForEntries(3));
     for (int round = 0; round < 3; ++round) {
-        QTest::qWait(100);  // every reply in: the controls are the user's again
         Find<QLineEdit>("tftpFile")->setText("kept");
         Click("searchAgain");
         EXPECT_EQ(List()->count(), 0);
@@ -898,12 +897,13 @@ TEST_F(FinderDialogTest, TheListScrollsToItsWidestEntry)
             std::array<std::uint8_t, 4> ip{10, 0, 0, 1};  // the static form from 10.0.0.1, else DHCP
             Deliver(Reply(ip, host++, description), sender);
         }
-        QTest::qWait(50);
         int widest = 0;
         for (const QString& entry : Entries())
             widest = std::max(widest, List()->fontMetrics().horizontalAdvance(entry));
         QScrollBar* across = List()->horizontalScrollBar();
-        EXPECT_GE(across->maximum() + List()->viewport()->width(), widest) << row.what;
+        // The list lays its rows out on the event loop's next turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return across->maximum() + List()->viewport()->width() >= widest; }, 2000))
+            << row.what;
     }
 }
 
