@@ -120,13 +120,6 @@ void ShutdownSocket(int socket, ShutdownSide side);
 void AcknowledgeAtOnce(int socket);
 void SetImmediateAcks(int socket);
 
-// Puts the connection `fresh` in place of the one the caller knows as
-// `number`, and returns the socket to use from now on. Where a socket can be
-// duplicated onto a given number (POSIX), that is `number` and `fresh` is
-// closed; elsewhere it is `fresh`, and `number` stays open, shut down, so no
-// other socket takes its value while the caller holds it.
-int PutConnectionInPlace(int number, int fresh);
-
 // The local port of a bound socket, 0 when unknown.
 int LocalPort(int socket);
 

@@ -191,13 +191,6 @@ void AcknowledgeAtOnce(int socket)
 
 void SetImmediateAcks(int) {}  // TCP_QUICKACK is asked for where needed
 
-int PutConnectionInPlace(int number, int fresh)
-{
-    const int placed = dup2(fresh, number);
-    ::close(fresh);
-    return placed;
-}
-
 int LocalPort(int socket)
 {
     sockaddr_in local{};

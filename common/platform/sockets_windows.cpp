@@ -252,13 +252,6 @@ void SetImmediateAcks(int socket)
              nullptr);
 }
 
-int PutConnectionInPlace(int number, int fresh)
-{
-    if (number != fresh)
-        ShutdownSocket(number, ShutdownSide::Both);
-    return fresh;
-}
-
 int LocalPort(int socket)
 {
     sockaddr_in local{};

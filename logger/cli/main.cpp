@@ -14,6 +14,7 @@
 #include "common/platform/console.h"
 #include "logger/cli/cli_options.h"
 #include "logger/cli/progress_line.h"
+#include "logger/cli/standard_output.h"
 #include "logger/session/command_set.h"
 #include "logger/session/link_result_text.h"
 #include "logger/session/unit_link.h"
@@ -43,32 +44,6 @@ void OnStopRequest(int signal)
         EndByStopRequest(signal);
 }
 
-// The first failed write on standard output (errno), 0 while all went out.
-int outputError = 0;
-
-void PrintLine(const std::string& line)
-{
-    if (outputError != 0)
-        return;
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        outputError = errno != 0 ? errno : EIO;
-}
-
-// A failed write is never a success. A closed pipe ends quietly, as "| head"
-// users expect.
-int OutputStatus(int status)
-{
-    if (outputError == 0 && std::fflush(stdout) != 0)
-        outputError = errno != 0 ? errno : EIO;
-    if (outputError == 0)
-        return status;
-    if (outputError != EPIPE)
-        std::fprintf(stderr, "tessard-cli: writing the output failed: %s\n", std::strerror(outputError));
-    return ExitFailed;
-}
-
 // "tessard-cli: next record failed: the unit did not answer within 1 s (result -5)"
 int Failed(const std::string& step, const LinkResult& result)
 {
@@ -87,14 +62,14 @@ class CliReadHooks : public ReadHooks {
 public:
     // The progress shows when standard error is a terminal and standard
     // output is not (there the lines themselves show how far the read is).
-    explicit CliReadHooks(bool withDate)
-        : withDate_(withDate),
+    CliReadHooks(StandardOutput& out, bool withDate)
+        : out_(out), withDate_(withDate),
           progress_(stderr, IsTerminal(stderr) && !IsTerminal(stdout), TerminalTakesEscapes(stderr))
     {
     }
     ~CliReadHooks() override { progress_.Clear(); }
-    void AppendLine(const std::string& line) override { PrintLine(line); }
-    bool StillReading() override { return !stopSignal && outputError == 0; }
+    void AppendLine(const std::string& line) override { out_.Line(line); }
+    bool StillReading() override { return !stopSignal && out_.Ok(); }
     bool WithDate() override { return withDate_; }
     void RecordRead(std::int32_t done, std::int32_t count) override
     {
@@ -110,17 +85,18 @@ public:
     }
 
 private:
+    StandardOutput& out_;
     bool withDate_;
     ProgressLine progress_;  // on a terminal only; standard output stays as it is
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
-int RunRead(UnitSession& session, std::int32_t start, std::int32_t count, bool withDate)
+int RunRead(StandardOutput& out, UnitSession& session, std::int32_t start, std::int32_t count, bool withDate)
 {
     ReadOutcome outcome;
     reading = 1;
     {
-        CliReadHooks hooks(withDate);
+        CliReadHooks hooks(out, withDate);
         outcome = session.Read(hooks, start, count);
     }  // the progress line is gone before any message
     reading = 0;
@@ -135,45 +111,49 @@ int RunRead(UnitSession& session, std::int32_t start, std::int32_t count, bool w
             std::fprintf(stderr, "tessard-cli: %s\n", problem.c_str());
         status = ExitFailed;
     }
-    return OutputStatus(status);
+    return out.Status(status);
 }
 
-void PrintStatus(const StatusPanel& panel)
+void PrintStatus(StandardOutput& out, const StatusPanel& panel)
 {
-    PrintLine("Available records: " + panel.counter);
-    PrintLine("Data length: " + panel.dataLength);
-    PrintLine("Read counter: " + panel.readCounter);
-    PrintLine("Buffer size: " + panel.bufferSize);
-    PrintLine("Mark time (ms): " + panel.markTime);
-    PrintLine("CPU time (ms): " + panel.cpuTime);
-    PrintLine("Recorded Time: " + panel.recordedTime);
-    PrintLine(std::string("Log serial: ") + (panel.logSerial ? "1" : "0"));
-    PrintLine(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
+    out.Line("Available records: " + panel.counter);
+    out.Line("Data length: " + panel.dataLength);
+    out.Line("Read counter: " + panel.readCounter);
+    out.Line("Buffer size: " + panel.bufferSize);
+    out.Line("Mark time (ms): " + panel.markTime);
+    out.Line("CPU time (ms): " + panel.cpuTime);
+    out.Line("Recorded Time: " + panel.recordedTime);
+    out.Line(std::string("Log serial: ") + (panel.logSerial ? "1" : "0"));
+    out.Line(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
 }
 
 // Lines on standard output; a unit falling silent said on standard error.
 class CliWatchHooks : public WatchHooks {
 public:
-    void Line(const std::string& line) override { PrintLine(line); }
+    explicit CliWatchHooks(StandardOutput& out) : out_(out) {}
+    void Line(const std::string& line) override { out_.Line(line); }
     void FellSilent(const LinkResult& status) override
     {
         std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
                      StatusProblemText(status).c_str(), status.code);
     }
-    bool GoOn() override { return outputError == 0; }
+    bool GoOn() override { return out_.Ok(); }
+
+private:
+    StandardOutput& out_;
 };
 
-int RunWatch(UnitSession& session, int seconds, bool withDate)
+int RunWatch(StandardOutput& out, UnitSession& session, int seconds, bool withDate)
 {
-    CliWatchHooks hooks;
+    CliWatchHooks hooks(out);
     if (!WatchUnit(session, seconds, withDate, hooks)) {
         std::fprintf(stderr, "tessard-cli: watch: the unit stopped answering\n");
-        return OutputStatus(ExitFailed);
+        return out.Status(ExitFailed);
     }
-    return OutputStatus(ExitOk);
+    return out.Status(ExitOk);
 }
 
-int RunFind(UnitSession& session, std::int64_t chosen)
+int RunFind(StandardOutput& out, UnitSession& session, std::int64_t chosen)
 {
     const SearchOutcome outcome = session.Find(chosen);
     if (outcome.end == SearchEnd::NoTickPeriod) {
@@ -182,26 +162,26 @@ int RunFind(UnitSession& session, std::int64_t chosen)
     }
     if (outcome.end == SearchEnd::FindFailed)
         return Failed("find", outcome.result);
-    PrintLine(outcome.label);
-    return OutputStatus(ExitOk);
+    out.Line(outcome.label);
+    return out.Status(ExitOk);
 }
 
-int RunCommand(UnitSession& session, const CliOptions& o, const StatusPanel& connectPanel)
+int RunCommand(StandardOutput& out, UnitSession& session, const CliOptions& o, const StatusPanel& connectPanel)
 {
     if (o.command == "identify") {
-        PrintLine(TextForOutput(session.unitName));
-        return OutputStatus(ExitOk);
+        out.Line(TextForOutput(session.unitName));
+        return out.Status(ExitOk);
     }
     if (o.command == "status") {
-        PrintStatus(connectPanel);
-        return OutputStatus(ExitOk);
+        PrintStatus(out, connectPanel);
+        return out.Status(ExitOk);
     }
     if (o.command == "read" || o.command == "last")
-        return RunRead(session, o.start, o.count, o.withDate);
+        return RunRead(out, session, o.start, o.count, o.withDate);
     if (o.command == "watch")
-        return RunWatch(session, o.seconds, o.withDate);
+        return RunWatch(out, session, o.seconds, o.withDate);
     if (o.command == "find")
-        return RunFind(session, *o.findTime);
+        return RunFind(out, session, *o.findTime);
     if (o.command == "reset") {
         const LinkResult r = session.ResetCounters();
         return r.Failed() ? Failed("reset counters", r) : ExitOk;
@@ -238,6 +218,7 @@ std::optional<StatusPanel> Connect(UnitSession& session, const CliOptions& o)
 
 int main(int argc, char** argv)
 {
+    StandardOutput out;
     // Dates are written in the user's locale, as the window writes them.
     std::setlocale(LC_ALL, "");
     WriteStandardOutputAsIs();
@@ -245,11 +226,11 @@ int main(int argc, char** argv)
     const ParsedCli parsed = ParseCliOptions(argc, argv);
     if (parsed.help) {
         std::fputs(CliHelp().c_str(), stdout);
-        return OutputStatus(ExitOk);
+        return out.Status(ExitOk);
     }
     if (parsed.version) {
         std::printf("tessard-cli %s\n", TESSARD_VERSION);
-        return OutputStatus(ExitOk);
+        return out.Status(ExitOk);
     }
     if (!parsed.options) {
         std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliHelp().c_str());
@@ -258,7 +239,7 @@ int main(int argc, char** argv)
     UnitSession session;
     session.pipelinedReads = parsed.options->pipeline;
     const auto panel = Connect(session, *parsed.options);
-    const int status = panel ? RunCommand(session, *parsed.options, *panel) : ExitFailed;
+    const int status = panel ? RunCommand(out, session, *parsed.options, *panel) : ExitFailed;
     session.Disconnect();
     if (stopSignal) {
         StopRequestDone();

@@ -1,10 +1,14 @@
 #include "logger/session/sockets_library.h"
 
+#include <atomic>
+
 #include "common/platform/sockets.h"
 
 namespace {
-int startedCount = 0;
-bool startFails = false;
+// The sockets library is the process's, started and released by every
+// session's link on its own thread: its count is the process's too.
+std::atomic<int> startedCount{0};
+std::atomic<bool> startFails{false};
 }  // namespace
 
 bool SocketsStart()
@@ -20,10 +24,11 @@ bool SocketsStart()
 
 void SocketsRelease()
 {
-    if (startedCount > 0) {
-        --startedCount;
-        SocketsLibraryStop();
+    int count = startedCount;
+    while (count > 0 && !startedCount.compare_exchange_weak(count, count - 1)) {
     }
+    if (count > 0)
+        SocketsLibraryStop();
 }
 
 int SocketsStartedCount()
