@@ -26,7 +26,8 @@ std::string Utf8FromArgument(const std::string& argument);
 void WriteStandardOutputAsIs();
 
 // Requests to stop call `handler` with a signal number instead of ending
-// the process: Ctrl-C (SIGINT); on POSIX also SIGTERM and SIGHUP; on Windows
+// the process: Ctrl-C (SIGINT); on POSIX also SIGTERM and SIGHUP, each
+// unless the program was started with it ignored (nohup); on Windows
 // also Ctrl-Break and closing the console, both as SIGINT. A wait in
 // progress is cut short where the platform can, so the handler's flag is
 // seen soon. On Windows the handler runs on a thread of its own.

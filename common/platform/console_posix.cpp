@@ -30,8 +30,14 @@ void CatchStopRequests(void (*handler)(int))
     // No SA_RESTART: a wait the signal cuts short returns at once.
     struct sigaction action {};
     action.sa_handler = handler;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the program was started with ignored (nohup, a shell's
+        // background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 void EndByStopRequest(int signal)

@@ -150,12 +150,13 @@ void LoggerWindowModel::AddressTyped(const std::string& text)
     view_.address = text;
 }
 
-void LoggerWindowModel::AddressReturn()
+bool LoggerWindowModel::AddressReturn()
 {
     if (phase_ == Phase::Connecting || readRunning_)
-        return;
+        return false;
     view_.connectDown = true;
     ConnectClick(true);
+    return true;
 }
 
 void LoggerWindowModel::ConnectClick(bool down)
@@ -225,6 +226,11 @@ void LoggerWindowModel::ConnectDone(const ConnectOutcome& outcome, const std::st
 {
     view_.addressEnabled = true;
     if (cancelled_) {
+        // Given up during the attempt; a connection made just then goes too.
+        OnSession([](UnitSession& session) -> Done {
+            session.Disconnect();
+            return {};
+        });
         phase_ = Phase::NotConnected;
         view_.connectDown = false;
         SetStatus("Connection attempt cancelled");
@@ -289,14 +295,15 @@ void LoggerWindowModel::ShowStatus(const std::optional<StatusPanel>& panel, cons
 
 void LoggerWindowModel::RefreshTick()
 {
-    if (phase_ != Phase::Connected || tickQueued_)
+    if (phase_ != Phase::Connected || tickQueued_ || ending_)
         return;
     tickQueued_ = true;
     const bool monitor = view_.monitor;
     const bool withDate = view_.withDate;
     auto reading = readRunningOnWorker_;
+    SessionWorker* worker = worker_.get();
     OnSession(
-        [this, monitor, withDate, reading](UnitSession& session) -> Done {
+        [this, monitor, withDate, reading, worker](UnitSession& session) -> Done {
             if (!session.Connected())
                 return [this] { tickQueued_ = false; };
             // The monitor pauses while a read runs: its lines would land
@@ -304,8 +311,11 @@ void LoggerWindowModel::RefreshTick()
             // the read.
             const bool polls = monitor && !*reading;
             std::vector<std::string> lines;
+            // A silent unit costs each poll its wait: the polls end early
+            // when the window goes.
             const TickOutcome tick =
-                session.Tick(polls, withDate, [&lines](const std::string& line) { lines.push_back(line); });
+                session.Tick(polls, withDate, [&lines](const std::string& line) { lines.push_back(line); },
+                             [worker] { return !worker->IsEnding(); });
             return [this, tick, lines = std::move(lines)] {
                 tickQueued_ = false;
                 if (phase_ != Phase::Connected)
@@ -347,13 +357,17 @@ void LoggerWindowModel::ResetClick()
     if (phase_ != Phase::Connected)
         return;
     // The reset erases the unit's log: asked first, with "No" the default.
-    if (!face_.AskYesNo(ResetQuestion))
+    // While the question is open the window goes on: the connection may
+    // have ended by the answer.
+    if (!face_.AskYesNo(ResetQuestion) || phase_ != Phase::Connected)
         return;
     OnSession([this](UnitSession& session) -> Done {
         const LinkResult reset = session.ResetCounters();
         LinkResult statusResult;
         const auto panel = session.RefreshStatus(&statusResult);
         return [this, reset, panel, statusResult] {
+            if (phase_ != Phase::Connected)
+                return;  // disconnected meanwhile: "Disconnected" stands
             if (reset.Failed())
                 view_.status = StepFailedText("Reset counters", reset);
             ShowStatus(panel, statusResult);
@@ -377,16 +391,21 @@ void LoggerWindowModel::SaveViewClick()
 void LoggerWindowModel::ReadFromStartClick(bool down)
 {
     if (!down) {
-        // Released: the read stops at its next record.
+        // Released: the read stops at its next record, and none follows.
         view_.reading = false;
+        readPending_ = false;
         if (readRunning_)
             worker_->StopRead();
+        Changed();
         return;
     }
+    if (ending_)
+        return;
     if (readRunning_) {
         // Pressed again before the stopped read has ended: a new one follows.
         view_.reading = true;
         readPending_ = true;
+        Changed();
         return;
     }
     if (phase_ != Phase::Connected) {
@@ -401,6 +420,8 @@ void LoggerWindowModel::ReadFromStartClick(bool down)
 
 void LoggerWindowModel::ReadLastClick()
 {
+    if (ending_)
+        return;
     view_.start = view_.count;
     if (readRunning_) {
         // The read in progress stops; this one starts once it has given the
@@ -414,10 +435,12 @@ void LoggerWindowModel::ReadLastClick()
     ReadFromStartClick(true);
 }
 
-void LoggerWindowModel::CountReturn()
+bool LoggerWindowModel::CountReturn()
 {
-    if (!view_.reading)
-        ReadFromStartClick(true);
+    if (view_.reading)
+        return false;
+    ReadFromStartClick(true);
+    return true;
 }
 
 void LoggerWindowModel::StartRead()
@@ -450,7 +473,10 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
         view_.status = Capitalized(problem);
     else if (!renewed.empty())
         view_.status = renewed;  // a refresh during the read may have replaced it
-    if (connectPending_) {
+    if (ending_) {
+        connectPending_ = false;
+        readPending_ = false;
+    } else if (connectPending_) {
         connectPending_ = false;
         readPending_ = false;
         ApplyConnectButton();
@@ -481,6 +507,8 @@ void LoggerWindowModel::FindClick(const CivilDateTime& fields, bool timeOfDayOnl
         const SearchOutcome outcome = session.Find(instant);
         return [this, outcome] {
             lastSearch_ = outcome;
+            if (phase_ != Phase::Connected)
+                return;  // disconnected meanwhile: "Disconnected" stands
             view_.searchLabel = outcome.label;
             if (outcome.end == SearchEnd::NotFound)
                 face_.Beep();
@@ -520,15 +548,16 @@ void LoggerWindowModel::SetPipelinedReads(bool on)
 
 void LoggerWindowModel::Closing()
 {
-    worker_->StopRead();
-    worker_->CancelConnect();
+    ending_ = true;
+    worker_->Ending();
 }
 
 bool LoggerWindowModel::StopForSignal()
 {
     if (!readRunning_)
         return false;
+    Closing();
     view_.reading = false;
-    worker_->StopRead();
+    Changed();
     return true;
 }

@@ -92,7 +92,9 @@ public:
 
     // The user's actions.
     void AddressTyped(const std::string& text);
-    void AddressReturn();  // connects to the address typed
+    // Return in the address box connects to the address typed; false when
+    // it is not taken (an attempt waits or a read runs): the box has it.
+    bool AddressReturn();
     void ConnectClick(bool down);
     void MonitorClick(bool down);
     void WithDateClick(bool on);
@@ -103,7 +105,9 @@ public:
     void CountTyped(std::int32_t value) { view_.count = value; }
     void ReadFromStartClick(bool down);
     void ReadLastClick();
-    void CountReturn();  // Return in Start or How many reads, as the button does
+    // Return in Start or How many reads, as the button does; false when a
+    // read runs already: the field has it.
+    bool CountReturn();
     // A search for the record before the calendar fields read as local time;
     // with `timeOfDayOnly` the date is today's.
     void FindClick(const CivilDateTime& fields, bool timeOfDayOnly);
@@ -112,7 +116,8 @@ public:
     // attempt is given up.
     void Closing();
     // A stop request (a signal) arrived: true when a read is running and
-    // will stop; the face ends the program once Idle() says so.
+    // will stop; the face ends the program once Idle() says so. Nothing new
+    // is started from then on.
     bool StopForSignal();
 
     // Texts the window shows.
@@ -155,6 +160,7 @@ private:
     bool readPending_ = false;     // a read asked for during a read starts once it ends
     bool cancelled_ = false;       // the waiting attempt was given up
     bool readRunning_ = false;     // from the read's start until its outcome is shown
+    bool ending_ = false;          // closing, or a stop request came: nothing new starts
     int owed_ = 0;                 // jobs whose results have not come back yet
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     // Read by the session's thread: the date column as the user wants it now,

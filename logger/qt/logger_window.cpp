@@ -137,10 +137,14 @@ void LoggerWindow::Show()
     } else {
         readProgress->hide();
     }
-    if (dtFrom->Value() != view.start)
+    // Start and How many are the user's while typed: shown again only when
+    // the model changed them (a find, Read last N records).
+    if (view.start != shownStart_)
         dtFrom->SetValue(view.start);
-    if (nRec->Value() != view.count)
+    if (view.count != shownCount_)
         nRec->SetValue(view.count);
+    shownStart_ = view.start;
+    shownCount_ = view.count;
     dtLabel->setText(QString::fromStdString(view.searchLabel));
 }
 
@@ -265,13 +269,13 @@ bool LoggerWindow::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == IP || watched == IP->lineEdit()) {
                 TakeTypedValues();
-                model_->AddressReturn();
-                return true;
+                if (model_->AddressReturn())
+                    return true;
             }
             if (watched == dtFrom || watched == nRec) {
                 TakeTypedValues();
-                model_->CountReturn();
-                return true;
+                if (model_->CountReturn())
+                    return true;
             }
         }
     }

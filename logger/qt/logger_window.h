@@ -127,6 +127,8 @@ private:
     QWidget* content_ = nullptr;  // everything but the status line, in a scroll area
     bool placedOnScreen_ = false;
     int pickerMode_ = 0;  // selDT's entry in force: 0 time of day, 1 and 2 date
+    std::int32_t shownStart_ = 0;  // the model's Start and How many when last shown
+    std::int32_t shownCount_ = 0;
     std::function<void()> afterStop_;  // runs once a read stopped by a stop request has ended
     std::unique_ptr<LoggerWindowModel> model_;  // last: its session ends first
 };

@@ -6,12 +6,11 @@ SessionWorker::~SessionWorker()
 {
     {
         std::lock_guard lock(mutex_);
-        ending_ = true;
+        closed_ = true;
         pending_ -= int(jobs_.size());
         jobs_.clear();
     }
-    stopRead_ = true;
-    cancelConnect_ = true;
+    Ending();
     wake_.notify_one();
     thread_.join();
     session_.Disconnect();
@@ -21,7 +20,7 @@ void SessionWorker::Queue(Job job, When when)
 {
     {
         std::lock_guard lock(mutex_);
-        if (ending_)
+        if (closed_)
             return;
         jobs_.push_back({std::move(job), when});
         ++pending_;
@@ -35,8 +34,8 @@ void SessionWorker::Loop()
         Entry next;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
-            if (ending_)
+            wake_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+            if (closed_)
                 return;
             next = std::move(jobs_.front());
             jobs_.pop_front();
@@ -64,7 +63,7 @@ void SessionWorker::RunBetweenRecords(UnitSession& session)
             auto found = jobs_.begin();
             while (found != jobs_.end() && found->when != When::BetweenRecords)
                 ++found;
-            if (found == jobs_.end() || ending_)
+            if (found == jobs_.end() || closed_)
                 return;
             next = std::move(*found);
             jobs_.erase(found);

@@ -46,6 +46,15 @@ public:
     // connection attempt while it waits.
     void StopRead() { stopRead_ = true; }
     void CancelConnect() { cancelConnect_ = true; }
+    // The window closes or the program is asked to end: a read stops, an
+    // attempt is given up, and the monitor's polls end early.
+    void Ending()
+    {
+        ending_ = true;
+        stopRead_ = true;
+        cancelConnect_ = true;
+    }
+    bool IsEnding() const { return ending_; }
     // Cleared by the jobs that start a read or an attempt.
     bool ReadStopped() const { return stopRead_; }
     bool ConnectCancelled() const { return cancelConnect_; }
@@ -70,9 +79,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Entry> jobs_;
-    bool ending_ = false;
+    bool closed_ = false;  // the worker is going: no job is taken any more
     std::atomic<int> pending_{0};
     std::atomic<bool> stopRead_{false};
     std::atomic<bool> cancelConnect_{false};
+    std::atomic<bool> ending_{false};
     std::thread thread_;  // last: it starts once everything above is ready
 };

@@ -478,6 +478,22 @@ TEST_F(LoggerWindowTest, KeysTipsAndTheReadOnlyView)
     }
 }
 
+// A number typed into Start or How many stays while the status refreshes
+// go on: the window shows the model's values only when they change.
+TEST_F(LoggerWindowTest, TypedCountsSurviveTheRefreshes)
+{
+    TunnelServer& unit = StartUnit("127.0.30.25");
+    ConnectTo("127.0.30.25");
+    Find<SpinEdit>("nRec")->setFocus();
+    QWidget* count = QApplication::focusWidget();
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, "7");
+    const std::size_t before = unit.Requests().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit.Requests().size() >= before + 2; }, 5000)) << "two refreshes";
+    Settle();
+    EXPECT_EQ(Find<SpinEdit>("nRec")->Value(), 7);
+}
+
 // An address whose host never answers: the window stays alive while the
 // attempt waits, takes no read meanwhile, and a second click cancels it.
 TEST_F(LoggerWindowTest, ASecondClickCancelsAConnectionAttempt)

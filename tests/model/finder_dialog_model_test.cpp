@@ -100,10 +100,15 @@ TEST_F(FinderDialogModelTest, TheFirstUnitToAnswerIsSelectedAndShown)
     EXPECT_EQ(model.Fields().tftpFile, "file-7");
     EXPECT_EQ(model.Fields().baudrate.text, "115200");
 
+    model.LaunchWebpageClick(model.Fields());
+    model.SetClick(model.Fields());
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].MacAddress()[5], 7) << "the row selected moved down when 10.0.0.3 sorted before it";
+    EXPECT_EQ(face.pages, std::vector<std::string>{"http://10.0.0.7"});
+
+    Reply(3);
     model.RowSelected(0);  // 10.0.0.3 sorts first
     EXPECT_EQ(model.Fields().ip, "10.0.0.3");
-    model.LaunchWebpageClick(model.Fields());
-    EXPECT_EQ(face.pages, std::vector<std::string>{"http://10.0.0.3"});
 }
 
 // Every field is checked, in the order of the dialog, before anything is

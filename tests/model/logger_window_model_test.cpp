@@ -194,8 +194,8 @@ TEST_F(LoggerWindowModelTest, AnActionIsTakenWhileTheUnitKeepsTheSessionWaiting)
     EXPECT_TRUE(View().panelStale);
 }
 
-// A read is stopped by releasing its button, by Read last N records (which
-// then reads), and by a stop request; each gives the unit its logging back.
+// A read is stopped by releasing its button and by Read last N records
+// (which then reads); each gives the unit its logging back.
 TEST_F(LoggerWindowModelTest, EveryStopOfAReadRestoresTheSources)
 {
     StartUnit(Ticking(), TenRecords(), Fault(FaultMode::Delay, 6, 0, 40));  // 40 ms a record
@@ -203,7 +203,6 @@ TEST_F(LoggerWindowModelTest, EveryStopOfAReadRestoresTheSources)
     ConnectTo("127.0.0.1");
     const std::function<void()> stops[] = {
         [&] { model->ReadFromStartClick(false); },
-        [&] { EXPECT_TRUE(model->StopForSignal()); },
         [&] {
             model->CountTyped(2);
             model->ReadLastClick();
@@ -223,6 +222,34 @@ TEST_F(LoggerWindowModelTest, EveryStopOfAReadRestoresTheSources)
                                                         "10,1,1000,1,0,10"}))
         << "the read asked for during the read ran after it";
     EXPECT_FALSE(model->StopForSignal()) << "no read: the stop request's own action stands";
+}
+
+// A read asked for during a read is called off with the read: by releasing
+// the button, or by a stop request, after which nothing new starts.
+TEST_F(LoggerWindowModelTest, AReadWaitingForTheRunningOneIsCalledOffWithIt)
+{
+    StartUnit(Ticking(), TenRecords(), Fault(FaultMode::Delay, 6, 0, 40));  // 40 ms a record
+    StartModel();
+    ConnectTo("127.0.0.1");
+    const std::function<void()> callsOff[] = {
+        [&] { model->ReadFromStartClick(false); },
+        [&] { EXPECT_TRUE(model->StopForSignal()); },
+    };
+    for (const auto& callOff : callsOff) {
+        model->StartTyped(10);
+        model->CountTyped(10);
+        model->ReadFromStartClick(true);
+        ASSERT_TRUE(face.RunUntil([&] { return model->Lines().size() >= 3; }));
+        model->CountTyped(2);
+        model->ReadLastClick();
+        callOff();
+        Settle();
+        EXPECT_EQ(model->Lines().back(), "Was interrupted") << "no read after it";
+        EXPECT_FALSE(View().reading);
+        EXPECT_EQ(UnitSources(), 3);
+    }
+    model->ReadFromStartClick(true);
+    EXPECT_FALSE(View().reading) << "after a stop request nothing new starts";
 }
 
 TEST_F(LoggerWindowModelTest, TheResetAsksFirstAndTheSaveWritesCrLfLines)
