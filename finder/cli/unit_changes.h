@@ -35,7 +35,3 @@ struct FieldValue {
 };
 // Every field, in the order the tables list them.
 std::vector<FieldValue> RecordFields(const UnitConfig& record);
-
-// The named fields whose value in `reported` is not the one asked for:
-// "ip: 10.0.0.9 asked, the unit reports 10.0.0.5".
-std::vector<std::string> FieldsNotTaken(const UnitChanges& changes, const UnitConfig& reported);

@@ -6,6 +6,7 @@
 #include "finder/cli/unit_changes.h"
 #include "finder/cli/unit_search.h"
 #include "finder/cli/unit_table.h"
+#include "finder/core/set_check.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ SetOutcome SetAndVerify(DiscoveryEndpoint& endpoint, const CavrelCliOptions& o)
             if (row->network != network)
                 continue;
             outcome.after = row->record;
-            outcome.notTaken = FieldsNotTaken(o.changes, *outcome.after);
+            outcome.notTaken.clear();
+            for (const FieldDifference& field : DifferingFields(wanted, *outcome.after))
+                outcome.notTaken.push_back(DifferenceText(field));
         }
         if (outcome.after && outcome.notTaken.empty()) {
             outcome.end = SetEnd::Taken;

@@ -28,7 +28,7 @@ struct SetOutcome {
     std::string networks;  // where the unit answered (or was set), as a person names them
     std::optional<UnitConfig> before;  // once the set went out
     std::optional<UnitConfig> after;   // as the unit last reported itself
-    std::vector<std::string> notTaken;  // the fields it reports otherwise, in words
+    std::vector<std::string> notTaken;  // every field it reports otherwise than sent, named or not, in words
 };
 
 SetOutcome SetAndVerify(DiscoveryEndpoint& endpoint, const CavrelCliOptions& options);

@@ -91,6 +91,17 @@ SettingsFields RecordToFields(const UnitConfig& record)
     return f;
 }
 
+UnitConfig RecordAsShown(UnitConfig record)
+{
+    record.ClearTftpFileEnd();
+    SettingsFields f = RecordToFields(record);
+    f.m_strBaudrate = ShownBaudrate(f.m_strBaudrate);
+    if (f.m_bBootToApplication < 0 || f.m_bBootToApplication > 2)
+        f.m_bBootToApplication = 0;  // the check box holds off, on or unknown (2), nothing else
+    FieldsToRecord(f, record);
+    return record;
+}
+
 void FieldsToRecord(const SettingsFields& f, UnitConfig& record)
 {
     record.SetIpAddress(f.ip);

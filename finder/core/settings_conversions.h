@@ -37,6 +37,11 @@ std::string WebpageHost(const UnitConfig& record, const Ipv4Octets& sender);
 std::string WebpageUrl(const UnitConfig& record, const Ipv4Octets& sender);
 
 SettingsFields RecordToFields(const UnitConfig& record);
+// The record as the dialog's fields show it and a set sends it back
+// unedited: the file name's last byte cleared (as selecting a unit does),
+// the baud rate as its box shows it (1 as 1200), trap mode and monitor port
+// as their boxes hold them, boot to application off, on or unknown (2).
+UnitConfig RecordAsShown(UnitConfig record);
 // Writes the edited fields into the record; Length, MacAddress and the tail
 // are left as they are.
 void FieldsToRecord(const SettingsFields& fields, UnitConfig& record);

@@ -8,6 +8,7 @@
 #include "finder/cli/cavrel_cli_options.h"
 #include "finder/cli/unit_changes.h"
 #include "finder/cli/unit_table.h"
+#include "finder/core/set_check.h"
 #include "finder/core/settings_conversions.h"
 #include "unitsim/discovery_responder.h"
 
@@ -129,9 +130,21 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     EXPECT_EQ(ChangedRecord(unit, boot).BootToApplication(), 9) << "asked for by name";
     EXPECT_EQ(ChangedRecord(unit, boot).TrapMode(), TrapQuietReboot);
 
-    const UnitConfig& reported = sent;
-    EXPECT_TRUE(FieldsNotTaken(dns, reported).empty());
-    EXPECT_EQ(FieldsNotTaken(dns, unit), std::vector<std::string>{"dns: 10.0.0.1 asked, the unit reports 0.0.0.0"});
+    // The set checked whole: the unit reporting the record as it was differs
+    // in the DNS server only; what the set normalised does not count.
+    EXPECT_TRUE(DifferingFields(sent, sent).empty());
+    const std::vector<FieldDifference> differing = DifferingFields(sent, unit);
+    ASSERT_EQ(differing.size(), 1u);
+    EXPECT_EQ(DifferenceText(differing[0]), "dns: 10.0.0.1 asked, the unit reports 0.0.0.0");
+    UnitConfig moved = sent;
+    moved.SetIpAddress({10, 0, 0, 31});
+    moved.SetNetworkMask({255, 255, 0, 0});
+    std::vector<std::string> texts;
+    for (const FieldDifference& d : DifferingFields(sent, moved))
+        texts.push_back(DifferenceText(d));
+    EXPECT_EQ(texts, (std::vector<std::string>{"ip: 0.0.0.0 asked, the unit reports 10.0.0.31",
+                                               "mask: 255.255.255.0 asked, the unit reports 255.255.0.0"}))
+        << "fields not named are checked too";
 }
 
 // A unit's texts are 8-bit (Latin-1) bytes; an interface's name is UTF-8 as

@@ -196,6 +196,8 @@ TEST_F(LoggerWindowTest, ConnectOutcomes)
     EXPECT_EQ(beeps->count(), 2);
 
     StartUnit("127.0.11.2", Quiet(), {}, Fault(FaultMode::Silent, 1, 1));  // identify unanswered
+    // The panel as the connect leaves it, before any refresh.
+    Find<QTimer>("Timer1")->stop();
     ConnectTo("127.0.11.2");
     EXPECT_EQ(form->StatusText(), "Connected but unit does not respond: the unit did not answer within 1 s");
     EXPECT_TRUE(Find<QAbstractButton>("ConnectBtn")->isChecked());
@@ -204,6 +206,7 @@ TEST_F(LoggerWindowTest, ConnectOutcomes)
     EXPECT_EQ(beeps->count(), 3);
     EXPECT_EQ(Text("bufferSize"), "") << "nothing of the first unit stays on the panel";
     EXPECT_FALSE(Find<QCheckBox>("lgSerial")->isChecked());
+    Find<QTimer>("Timer1")->start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text("bufferSize") == "500001"; }, 5000))
         << "the connection stays open and the timer refreshes the panel";
 }
