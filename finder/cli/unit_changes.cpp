@@ -13,13 +13,6 @@ const char* TrapModeText(std::uint8_t mode)
 
 }  // namespace
 
-std::string MacWithColons(const MacOctets& mac)
-{
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return text;
-}
-
 bool UnitChanges::Empty() const
 {
     return !ip && !mask && !gateway && !dns && !tftpServer && !baud && !tftpFile && !trapMode && !bootDelay &&

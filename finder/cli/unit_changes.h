@@ -25,9 +25,6 @@ struct UnitChanges {
 // The record the set request carries.
 UnitConfig ChangedRecord(UnitConfig record, const UnitChanges& changes);
 
-// "00:50:C2:4A:10:21", as cavrel-cli writes and takes a MAC.
-std::string MacWithColons(const MacOctets& mac);
-
 // One field of a record as the command line and the tables name it.
 struct FieldValue {
     std::string name;   // "ip", "tftp_file", ...

@@ -7,6 +7,7 @@
 #include "finder/cli/unit_search.h"
 #include "finder/cli/unit_table.h"
 #include "finder/core/set_check.h"
+#include "finder/core/settings_conversions.h"
 
 namespace {
 
@@ -103,9 +104,7 @@ std::string SetProblemText(const SetOutcome& outcome, const CavrelCliOptions& o)
         return "the unit with MAC " + mac + " answered on " + outcome.networks + ", not on " + o.interfaceName;
     case SetEnd::SeveralNetworks:
         return "the unit with MAC " + mac + " answered on " + outcome.networks + ": name one with --interface";
-    case SetEnd::SharedMac:
-        return "units of one MAC " + mac + " answered with different settings on " + outcome.networks +
-               ": a set would reach them all";
+    case SetEnd::SharedMac: return SharedMacText(mac, outcome.networks);
     case SetEnd::NetworkGone: return "the network " + outcome.networks + " is gone: nothing was sent";
     case SetEnd::NotAnswered:
         return "the unit with MAC " + mac + " did not answer on " + outcome.networks + " within " +

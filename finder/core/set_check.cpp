@@ -35,6 +35,20 @@ std::vector<FieldDifference> DifferingFields(const UnitConfig& sent, const UnitC
     return differing;
 }
 
+bool MacSharedOnNetwork(const UnitList& list, const MacOctets& mac, unsigned network)
+{
+    int rows = 0;
+    for (std::size_t i = 0; i < list.Size() && rows < 2; ++i)
+        rows += list.At(i).network == network && list.At(i).record.MacAddress() == mac;
+    return rows > 1;
+}
+
+std::string SharedMacText(const std::string& mac, const std::string& network)
+{
+    return "units of one MAC " + mac + " answered with different settings on " + network +
+           ": a set would reach them all";
+}
+
 std::string DifferenceText(const FieldDifference& d)
 {
     return d.name + ": " + d.sent + " asked, the unit reports " + d.reported;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "finder/core/unit_config.h"
+#include "finder/core/unit_list.h"
 
 struct FieldDifference {
     std::string name;      // as cavrel-cli names the field: "ip", "mask", "tftp_file", ...
@@ -23,3 +24,10 @@ std::vector<FieldDifference> DifferingFields(const UnitConfig& sent, const UnitC
 
 // "mask: 255.255.255.0 asked, the unit reports 255.255.0.0"
 std::string DifferenceText(const FieldDifference& difference);
+
+// Whether units of one MAC answered on one network with different settings
+// (more than one row): a set would reach them all, so none is sent.
+bool MacSharedOnNetwork(const UnitList& list, const MacOctets& mac, unsigned network);
+// "units of one MAC 00:50:C2:00:00:03 answered with different settings on
+// lan1 10.1.0.1/24: a set would reach them all"
+std::string SharedMacText(const std::string& mac, const std::string& network);

@@ -72,6 +72,13 @@ std::string WebpageUrl(const UnitConfig& record, const Ipv4Octets& sender)
     return "http://" + WebpageHost(record, sender);
 }
 
+std::string MacWithColons(const MacOctets& mac)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    return text;
+}
+
 SettingsFields RecordToFields(const UnitConfig& record)
 {
     SettingsFields f;

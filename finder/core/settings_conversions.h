@@ -36,6 +36,9 @@ std::string FormatUnitEntry(const UnitConfig& record, const Ipv4Octets& sender, 
 std::string WebpageHost(const UnitConfig& record, const Ipv4Octets& sender);
 std::string WebpageUrl(const UnitConfig& record, const Ipv4Octets& sender);
 
+// "00:50:C2:4A:10:21", as cavrel-cli writes and takes a MAC.
+std::string MacWithColons(const MacOctets& mac);
+
 SettingsFields RecordToFields(const UnitConfig& record);
 // The record as the dialog's fields show it and a set sends it back
 // unedited: the file name's last byte cleared (as selecting a unit does),

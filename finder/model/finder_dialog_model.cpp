@@ -1,9 +1,11 @@
 #include "finder/model/finder_dialog_model.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "finder/core/broadcast_interfaces.h"
 #include "finder/core/discovery_format.h"
+#include "finder/core/set_check.h"
 #include "finder/core/settings_conversions.h"
 
 const char* const FinderDialogModel::SelectUnitText = "You must first select an QMX in the\nSelect a Unit list box.";
@@ -272,6 +274,14 @@ void FinderDialogModel::SetClick(const FinderFieldTexts& typed)
     if (!Take(typed, true) || !AddressesValid(typed))
         return;
     ListedUnit& unit = list_.At(*selected_);
+    if (MacSharedOnNetwork(list_, unit.record.MacAddress(), unit.network)) {
+        const std::string network = NetworkOfRow(*selected_);
+        std::string text =
+            SharedMacText(MacWithColons(unit.record.MacAddress()), network.empty() ? "one network" : network);
+        text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+        face_.Message(text + ".", FinderField::None);
+        return;
+    }
     std::vector<unsigned> networks;
     if (unit.network != 0) {
         ReadNetworks();

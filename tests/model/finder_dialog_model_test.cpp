@@ -69,13 +69,14 @@ sockaddr_in From(std::uint8_t last)
 
 class FinderDialogModelTest : public ::testing::Test {
 protected:
-    // A unit at 10.0.0.`last` with MAC ...:`last`, answering from its own address.
-    void Reply(std::uint8_t last)
+    // A unit at 10.0.0.`last` with MAC ...:`mac` (`last` unless given),
+    // answering from its own address.
+    void Reply(std::uint8_t last, int mac = -1)
     {
         UnitRecordSettings s;
         s.ip[0] = 10;
         s.ip[3] = last;
-        s.mac[5] = last;
+        s.mac[5] = std::uint8_t(mac < 0 ? last : mac);
         s.tftpFile = "file-" + std::to_string(last);
         const auto datagram = DiscoveryResponder::ReplyDatagram({BuildUnitRecord(s), "KV19 unit"}, ReplyFault::None);
         model.UnitReplied(datagram.data(), int(datagram.size()), From(last), 0);
@@ -174,6 +175,21 @@ TEST_F(FinderDialogModelTest, TheUnitSetIsAwaitedInTheSearchThatFollows)
     model.SetClick(model.Fields());
     face.later();
     EXPECT_EQ(face.messages.back().text, FinderDialogModel::SetUnitSilentText);
+}
+
+// Two units of one MAC on one network with different settings: a set would
+// reach them both, so the window refuses it in cavrel-cli's words.
+TEST_F(FinderDialogModelTest, ASetToAMacSharedOnOneNetworkIsRefused)
+{
+    Reply(5);
+    Reply(6, 5);
+    ASSERT_EQ(model.List().Size(), 2u);
+    model.SetClick(model.Fields());
+    EXPECT_TRUE(sender.sent.empty());
+    ASSERT_EQ(face.messages.size(), 1u);
+    EXPECT_EQ(face.messages[0].text,
+              "Units of one MAC 02:00:5E:00:00:05 answered with different settings on one network: a set would reach "
+              "them all.");
 }
 
 TEST_F(FinderDialogModelTest, ReturnEndsTheDialogOnlyWithValidFields)
