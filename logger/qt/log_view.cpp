@@ -6,30 +6,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-LogView::LogView(QPlainTextEdit* edit) : edit_(edit)
-{
-    sinceFlush_.start();
-}
-
-void LogView::AppendLine(const QString& line)
-{
-    pending_.append(line);
-    if (sinceFlush_.elapsed() >= FlushIntervalMs)
-        Flush();
-}
+LogView::LogView(QPlainTextEdit* edit) : edit_(edit) {}
 
 void LogView::Clear()
 {
-    pending_.clear();
     edit_->clear();
     empty_ = true;
-    sinceFlush_.restart();
 }
 
-void LogView::Flush()
+void LogView::Append(const QStringList& lines)
 {
-    sinceFlush_.restart();
-    if (pending_.isEmpty())
+    if (lines.isEmpty())
         return;
     QScrollBar* bar = edit_->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
@@ -39,10 +26,9 @@ void LogView::Flush()
     // A cleared view has no line yet: the first line goes into its one block.
     if (!HasNoLine())
         cursor.insertBlock();
-    cursor.insertText(pending_.join(QChar::ParagraphSeparator));
+    cursor.insertText(lines.join(QChar::ParagraphSeparator));
     cursor.endEditBlock();
     empty_ = false;
-    pending_.clear();
     if (atBottom)
         bar->setValue(bar->maximum());
 }
@@ -52,9 +38,8 @@ bool LogView::HasNoLine() const
     return empty_ && edit_->document()->isEmpty();
 }
 
-QStringList LogView::Lines()
+QStringList LogView::Lines() const
 {
-    Flush();
     if (HasNoLine())
         return {};
     QStringList lines;

@@ -7,26 +7,16 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileDialog>
-#include <QFrame>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollArea>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-#include "common/widgets/screen_fit.h"
-#include "common/widgets/text_fit.h"
 #include "logger/qt/eliding_label.h"
 #include "logger/qt/log_view.h"
 #include "logger/qt/logger_application.h"
@@ -191,9 +181,10 @@ void LoggerWindow::ShowLines(bool cleared, std::size_t from)
     if (cleared)
         log_->Clear();
     const std::vector<std::string>& lines = model_->Lines();
+    QStringList added;
     for (std::size_t i = from; i < lines.size(); ++i)
-        log_->AppendLine(QString::fromStdString(lines[i]));
-    log_->Flush();
+        added << QString::fromStdString(lines[i]);
+    log_->Append(added);
 }
 
 bool LoggerWindow::AskYesNo(const std::string& question)

@@ -7,7 +7,6 @@ SessionWorker::~SessionWorker()
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        pending_ -= int(jobs_.size());
         jobs_.clear();
     }
     Ending();
@@ -23,7 +22,6 @@ void SessionWorker::Queue(Job job, When when)
         if (closed_)
             return;
         jobs_.push_back({std::move(job), when});
-        ++pending_;
     }
     wake_.notify_one();
 }
@@ -41,7 +39,6 @@ void SessionWorker::Loop()
             jobs_.pop_front();
         }
         next.job(session_);
-        --pending_;
     }
 }
 
@@ -69,6 +66,5 @@ void SessionWorker::RunBetweenRecords(UnitSession& session)
             jobs_.erase(found);
         }
         next.job(session);
-        --pending_;
     }
 }

@@ -39,9 +39,6 @@ public:
     // Hands `call` to the face's thread.
     void Post(std::function<void()> call) const { toFace_(std::move(call)); }
 
-    // Jobs queued or running: none means the session is idle.
-    int Pending() const { return pending_; }
-
     // Asked from any thread; seen by the read between records and by a
     // connection attempt while it waits.
     void StopRead() { stopRead_ = true; }
@@ -80,7 +77,6 @@ private:
     std::condition_variable wake_;
     std::deque<Entry> jobs_;
     bool closed_ = false;  // the worker is going: no job is taken any more
-    std::atomic<int> pending_{0};
     std::atomic<bool> stopRead_{false};
     std::atomic<bool> cancelConnect_{false};
     std::atomic<bool> ending_{false};

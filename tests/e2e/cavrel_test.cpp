@@ -9,24 +9,7 @@
 
 namespace {
 
-class CavrelOnADisplay : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_TRUE(PrivateLan::EnterOwnNamespace(&error)) << error;
-    }
-
-    void SetUp() override
-    {
-        if (!VirtualDisplay::Available())
-            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
-        display = std::make_unique<VirtualDisplay>();
-        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
-    }
-
-    std::unique_ptr<VirtualDisplay> display;
-};
+class CavrelOnADisplay : public OnAVirtualDisplay {};
 
 TEST_F(CavrelOnADisplay, ASecondFinderShowsTheBindMessageAndEndsWithMinusOne)
 {

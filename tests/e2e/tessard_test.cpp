@@ -17,22 +17,8 @@
 
 namespace {
 
-class TessardOnADisplay : public ::testing::Test {
+class TessardOnADisplay : public OnAVirtualDisplay {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_TRUE(PrivateLan::EnterOwnNamespace(&error)) << error;
-    }
-
-    void SetUp() override
-    {
-        if (!VirtualDisplay::Available())
-            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
-        display = std::make_unique<VirtualDisplay>();
-        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
-    }
-
     // unitsim on port 502, printing every request it receives.
     std::unique_ptr<BackgroundProgram> StartUnit(const std::vector<std::string>& options)
     {
@@ -57,8 +43,6 @@ protected:
         EXPECT_NE(unit.WaitForLine("command=128"), "") << "the window connected";
         return id;
     }
-
-    std::unique_ptr<VirtualDisplay> display;
 };
 
 // An X client of the test's own that pings a window as a window manager

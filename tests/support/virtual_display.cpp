@@ -5,6 +5,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/private_lan.h"
+
 bool VirtualDisplay::Available()
 {
     return access("/usr/bin/Xvfb", X_OK) == 0 && access("/usr/bin/xdotool", X_OK) == 0;
@@ -45,4 +47,18 @@ std::string FindWindow(pid_t pid, const std::string& name, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "";
+}
+
+void OnAVirtualDisplay::SetUpTestSuite()
+{
+    std::string error;
+    ASSERT_TRUE(PrivateLan::EnterOwnNamespace(&error)) << error;
+}
+
+void OnAVirtualDisplay::SetUp()
+{
+    if (!VirtualDisplay::Available())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
+    display = std::make_unique<VirtualDisplay>();
+    ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
 }

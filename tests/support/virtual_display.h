@@ -2,6 +2,8 @@
 // A window program as a person runs it: on a virtual X display (Xvfb), its
 // windows found and typed into with xdotool.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -31,3 +33,13 @@ void TypeText(const std::string& window, const std::string& text);
 // A visible window of process `pid` whose title matches `name`; "" when none
 // showed within `timeoutMs`.
 std::string FindWindow(pid_t pid, const std::string& name, int timeoutMs = 10'000);
+
+// A test of a window program: the test process in a network namespace of
+// its own, and a virtual display for each test.
+class OnAVirtualDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    std::unique_ptr<VirtualDisplay> display;
+};
