@@ -31,6 +31,15 @@ bool IsRequest(const std::uint8_t* bytes, std::size_t count, std::uint8_t type)
     return count >= RecordOffset && std::memcmp(bytes, RequestMagic, sizeof RequestMagic) == 0 && bytes[TypeOffset] == type;
 }
 
+// What a unit with rules of its own makes of a set: the IP's last byte one
+// higher, the mask 255.255.0.0.
+void TakeOtherValues(std::vector<std::uint8_t>& record)
+{
+    ++record[IpOffset + 3];
+    const std::uint8_t mask[4] = {255, 255, 0, 0};
+    std::copy_n(mask, 4, record.begin() + MaskOffset);
+}
+
 }  // namespace
 
 namespace {
@@ -201,6 +210,8 @@ std::vector<std::vector<std::uint8_t>> DiscoveryResponder::Respond(const std::ui
     std::lock_guard lock(mutex_);
     std::vector<std::vector<std::uint8_t>> replies;
     if (IsRequest(bytes, count, SearchType)) {
+        if (std::chrono::steady_clock::now() < silentUntil_)
+            return replies;  // rebooting after a set
         for (const SimulatedUnit& unit : units_)
             replies.push_back(ReplyDatagram(unit, fault_));
         return replies;
@@ -216,7 +227,10 @@ std::vector<std::vector<std::uint8_t>> DiscoveryResponder::Respond(const std::ui
         if (whole && !ignoreSets_ && std::equal(unit.record.begin() + long(MacOffset), unit.record.begin() + long(MacOffset) + 6,
                        bytes + RecordOffset + MacOffset)) {
             unit.record.assign(bytes + RecordOffset, bytes + RecordOffset + length);
+            if (otherValues_)
+                TakeOtherValues(unit.record);
             set.applied = true;
+            silentUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(silentAfterSetMs_);
         }
     }
     if (trace_) {

@@ -4,6 +4,7 @@
 // requests addressed to their MAC address. Served on its own thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -70,6 +71,11 @@ public:
     void SetTrace(bool on) { trace_ = on; }
     // Hears set requests but applies none: a unit that does not take them.
     void SetIgnoreSets(bool on) { ignoreSets_ = on; }
+    // Takes a set with other values than asked: the IP's last byte one
+    // higher and the mask 255.255.0.0, as a unit with rules of its own.
+    void SetTakeOtherValues(bool on) { otherValues_ = on; }
+    // Answers no search for `ms` after it took a set: a unit that reboots.
+    void SetSilentAfterSet(int ms) { silentAfterSetMs_ = ms; }
 
     // The newest set requests received, oldest first: at most SetHistory of
     // them, so a flood of set datagrams keeps a bounded memory.
@@ -94,6 +100,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> trace_{false};
     std::atomic<bool> ignoreSets_{false};
+    std::atomic<bool> otherValues_{false};
+    std::atomic<int> silentAfterSetMs_{0};
+    std::chrono::steady_clock::time_point silentUntil_{};  // under mutex_
     int socket_ = -1;           // bound to the unit's address (or any); replies go out here
     int broadcastSocket_ = -1;  // with a bound address, where needed: hears the broadcast searches
     bool libraryStarted_ = false;

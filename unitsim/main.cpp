@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     DiscoveryResponder responder(DiscoveryUnits(o), o.replyFault);
     responder.SetTrace(o.trace);
     responder.SetIgnoreSets(o.ignoreSets);
+    responder.SetTakeOtherValues(o.takeOtherValues);
+    responder.SetSilentAfterSet(o.silentAfterSetMs);
     if (o.discovery) {
         if (!responder.Start(o.discoveryAddress, o.discoveryPort, &error)) {
             std::fprintf(stderr, "unitsim: cannot answer on UDP %s:%d: %s\n", o.discoveryAddress.c_str(),

@@ -159,6 +159,10 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     discovery(AddAddress(*app, "--dns", Into(o.record.dns), "A.B.C.D", "the record's DNS server (default 0.0.0.0)"));
     discovery(AddFlag(*app, "--ignore-sets", [&o] { o.ignoreSets = true; },
                       "hear set requests but apply none: a unit that does not\ntake them"));
+    discovery(AddFlag(*app, "--take-other-values", [&o] { o.takeOtherValues = true; },
+                      "apply a set with the IP's last byte one higher and the\nmask 255.255.0.0"));
+    discovery(AddWhole(*app, "--silent-after-set", o.silentAfterSetMs, 0, 600000, "MS",
+                       "answer no search for MS after applying a set, as a\nunit that reboots (default 0)"));
     discovery(AddChoice(*app, "--reply-fault", ReplyFaultNames(),
                         [&o](const std::string& name) { o.replyFault = *ParseReplyFault(name); }, "MODE",
                         "malformed replies: short, length-below, length-past,\n"

@@ -19,6 +19,8 @@ struct UnitsimOptions {
     bool logServer = true;           // the TCP log server
     bool discovery = false;          // the UDP discovery responder
     bool ignoreSets = false;         // hear set requests, apply none
+    bool takeOtherValues = false;    // apply a set with other values than asked
+    int silentAfterSetMs = 0;        // answer no search this long after a set
     std::string discoveryAddress = "0.0.0.0";
     int discoveryPort = 20034;
     int units = 1;

@@ -12,7 +12,8 @@ class QScrollArea;
 class QWidget;
 
 // Sizes `window` to `wanted`, or to the room its screen has when that is
-// less, and moves it into the screen's available area. With `fixed`, the
+// less (a side that must scroll gives the other side room for its scroll
+// bar, screen permitting), and moves it into the screen's available area. With `fixed`, the
 // window's size is fixed at that (a dialog the user does not resize).
 void FitOnScreen(QWidget* window, const QSize& wanted, bool fixed);
 

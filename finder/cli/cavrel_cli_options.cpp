@@ -109,17 +109,17 @@ std::unique_ptr<CLI::App> Table(Reading& r)
         ->type_name("MODE");
     AddWhole(*set, "--boot-delay", [&c](long long n) { c.bootDelay = std::uint8_t(n); }, 0, 255, "N",
              "seconds before it boots, 0 to 255");
-    AddWhole(*set, "--boot-to-app", [&c](long long n) { c.bootToApp = std::uint8_t(n); }, 0, 255, "N",
-             "boot to the application: 0 off, 1 on (0 to 255)");
+    AddWhole(*set, "--boot-to-app", [&c](long long n) { c.bootToApp = std::uint8_t(n); }, 0, 1, "N",
+             "boot to the application: 0 off, 1 on");
     AddWhole(*set, "--monitor-port", [&c](long long n) { c.monitorPort = std::uint8_t(n); }, 0, 1, "N",
              "0 for Uart 0, 1 for Uart 1");
     set->add_option_function<std::string>(
            "--interface", [&o](const std::string& text) { o.interfaceName = Utf8FromArgument(text); },
            "the network to set it on (\"lan1\"), when it answered on several")
         ->type_name("NAME");
-    AddWhole(*set, "--wait", o.waitMs, 0, MaxWaitMs, "MS", "listen for replies this long in each search (default 1000)");
+    AddWhole(*set, "--wait", o.waitMs, 0, MaxWaitMs, "MS", "listen for replies this long in the search before the set\n(default 1000)");
     AddWhole(*set, "--verify-wait", o.verifyWaitMs, 0, MaxWaitMs, "MS",
-             "look for the new settings this long after the set\n(default 5000: a unit may reboot to take them)");
+             "look for the new settings this long after the set, searching\nevery 250 ms (default 5000: a unit may reboot to take them)");
 
     AddHelpAndVersion(*app, r.help, r.version);
     app->footer(ExitStatus);
@@ -165,6 +165,10 @@ ParsedCavrelCli ParseCavrelCliOptions(int argc, const char* const* argv)
     }
     if (o.command == "set" && o.changes.Empty()) {
         parsed.error = "set needs at least one field to change (--ip, --mask, ...)";
+        return parsed;
+    }
+    if (o.changes.mask && !IsContiguousMask(*o.changes.mask)) {
+        parsed.error = "--mask " + DottedAddress(*o.changes.mask) + " is not a network mask: " + MaskRuleText;
         return parsed;
     }
     parsed.options = o;

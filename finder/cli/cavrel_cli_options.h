@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "finder/cli/unit_changes.h"
+#include "finder/core/set_check.h"
 
 enum class ListFormat { Text, Json, Csv };
 
 struct CavrelCliOptions {
     std::string command;  // "list" or "set"
     ListFormat format = ListFormat::Text;
-    int waitMs = 1000;         // how long a search listens for replies
-    int verifyWaitMs = 5000;   // how long set looks for the new settings
+    int waitMs = 1000;                 // how long a search listens for replies
+    int verifyWaitMs = SetCheckWaitMs;  // how long set looks for the new settings
     MacOctets mac{};           // set's unit
     std::string interfaceName; // set's network, when the unit answered on several (UTF-8)
     UnitChanges changes;

@@ -71,26 +71,22 @@ SetOutcome SetAndVerify(DiscoveryEndpoint& endpoint, const CavrelCliOptions& o)
     outcome.before = unit.record;
 
     // The unit may take a while (a reboot) to answer with its new settings.
+    SetCheck check(wanted, network);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(o.verifyWaitMs);
     do {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (!search.Run(int(std::max<long long>(0, std::min<long long>(o.waitMs, left)))))
+        if (!search.Run(int(std::max<long long>(0, std::min<long long>(SetSearchEveryMs, left)))))
             break;  // the network went away: reported as no answer
-        for (const ListedUnit* row : RowsOf(search, o.mac, "")) {
-            if (row->network != network)
-                continue;
-            outcome.after = row->record;
-            outcome.notTaken.clear();
-            for (const FieldDifference& field : DifferingFields(wanted, *outcome.after))
-                outcome.notTaken.push_back(DifferenceText(field));
-        }
-        if (outcome.after && outcome.notTaken.empty()) {
-            outcome.end = SetEnd::Taken;
-            return outcome;
-        }
-    } while (Clock::now() < end);
-    outcome.end = outcome.after ? SetEnd::NotTaken : SetEnd::NotAnswered;
+        for (const ListedUnit* row : RowsOf(search, o.mac, ""))
+            check.Reply(row->record, row->network);
+    } while (check.Result() != SetCheck::Verdict::Taken && Clock::now() < end);
+    outcome.after = check.Reported();
+    for (const FieldDifference& field : check.Differences())
+        outcome.notTaken.push_back(DifferenceText(field));
+    outcome.end = check.Result() == SetCheck::Verdict::Taken         ? SetEnd::Taken
+                  : check.Result() == SetCheck::Verdict::OtherValues ? SetEnd::NotTaken
+                                                                     : SetEnd::NotAnswered;
     return outcome;
 }
 

@@ -37,17 +37,23 @@ std::vector<FieldValue> RowFields(const UnitRow& row)
     return fields;
 }
 
-// Control characters escaped; each byte from 0x7F of a unit's text as its
-// Latin-1 code point, UTF-8 kept as it is.
-std::string JsonString(const std::string& bytes, bool unitText)
+// 8-bit text as one line of UTF-8, control bytes in the \xHH form.
+std::string Visible(const std::string& bytes)
+{
+    return Utf8FromLatin1(EscapedBytes(bytes));
+}
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters
+// escaped.
+std::string JsonString(const std::string& utf8)
 {
     std::string text = "\"";
-    for (const char c : bytes) {
+    for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             text += '\\';
             text += c;
-        } else if (byte < 0x20 || byte == 0x7F || (unitText && byte > 0x7F)) {
+        } else if (byte < 0x20 || byte == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             text += escaped;
@@ -66,12 +72,6 @@ std::string CsvField(const std::string& text)
     for (const char c : text)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
-}
-
-// 8-bit text as one line of UTF-8, control bytes in the \xHH form.
-std::string Visible(const std::string& bytes)
-{
-    return Utf8FromLatin1(EscapedBytes(bytes));
 }
 
 // The columns UTF-8 text takes: continuation bytes take none.
@@ -134,8 +134,8 @@ std::string UnitsAsJson(const std::vector<UnitRow>& rows)
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const FieldValue& f = fields[i];
             const bool bare = IsNumber(f.name) || f.name == "dhcp_form";
-            text += (i ? ", " : "") + JsonString(f.name, false) + ": " +
-                    (bare ? f.value : JsonString(f.value, IsUnitText(f.name)));
+            text += (i ? ", " : "") + JsonString(f.name) + ": " +
+                    (bare ? f.value : JsonString(IsUnitText(f.name) ? Visible(f.value) : f.value));
         }
         text += r + 1 < rows.size() ? "},\n" : "}\n";
     }

@@ -103,8 +103,6 @@ UnitConfig RecordAsShown(UnitConfig record)
     record.ClearTftpFileEnd();
     SettingsFields f = RecordToFields(record);
     f.m_strBaudrate = ShownBaudrate(f.m_strBaudrate);
-    if (f.m_bBootToApplication < 0 || f.m_bBootToApplication > 2)
-        f.m_bBootToApplication = 0;  // the check box holds off, on or unknown (2), nothing else
     FieldsToRecord(f, record);
     return record;
 }
@@ -288,4 +286,14 @@ std::string ShownBaudrate(const std::string& text)
 {
     const int match = MatchComboItem(BaudrateItems(), text);
     return match >= 0 ? BaudrateItems()[std::size_t(match)] : text;
+}
+
+const char* const MaskRuleText = "its ones must come first, as in 255.255.255.0";
+
+bool IsContiguousMask(const Ipv4Octets& mask)
+{
+    const std::uint32_t bits = std::uint32_t(mask[0]) << 24 | std::uint32_t(mask[1]) << 16 |
+                               std::uint32_t(mask[2]) << 8 | mask[3];
+    const std::uint32_t zeros = ~bits;  // the host part: ones from the lowest bit up, nothing above
+    return (zeros & (zeros + 1)) == 0;
 }

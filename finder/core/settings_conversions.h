@@ -43,7 +43,8 @@ SettingsFields RecordToFields(const UnitConfig& record);
 // The record as the dialog's fields show it and a set sends it back
 // unedited: the file name's last byte cleared (as selecting a unit does),
 // the baud rate as its box shows it (1 as 1200), trap mode and monitor port
-// as their boxes hold them, boot to application off, on or unknown (2).
+// as their boxes hold them; boot to application as the unit gave it (a value
+// neither on nor off is kept).
 UnitConfig RecordAsShown(UnitConfig record);
 // Writes the edited fields into the record; Length, MacAddress and the tail
 // are left as they are.
@@ -64,6 +65,12 @@ std::optional<std::int32_t> ParseBaudrateField(const std::string& text);
 // nothing else. One reading for what is marked as typed and what is sent.
 std::optional<Ipv4Octets> ParseDottedAddress(const std::string& text);
 std::string DottedAddress(const Ipv4Octets& address);
+
+// A network mask: its one bits first, then only zeros (255.255.255.0,
+// 0.0.0.0). 255.0.255.0 is none, and no unit can route with it.
+bool IsContiguousMask(const Ipv4Octets& mask);
+// Why a mask was refused: "its ones must come first, as in 255.255.255.0".
+extern const char* const MaskRuleText;
 
 // 8-bit text as one editable line any font draws: a backslash as \\, the
 // control bytes (below 0x20, 0x7F and 0x80 to 0x9F) as \xHH, every other

@@ -47,6 +47,12 @@ UnitList::Added UnitList::Add(ListedUnit unit)
     return {Outcome::Listed, place};
 }
 
+void UnitList::Remove(std::size_t row)
+{
+    index_.erase(KeyOf(rows_[row]));
+    rows_.erase(rows_.begin() + long(row));
+}
+
 void UnitList::Clear()
 {
     rows_.clear();

@@ -38,6 +38,7 @@ public:
     };
 
     Added Add(ListedUnit unit);
+    void Remove(std::size_t row);
     void Clear();
     std::size_t Size() const { return rows_.size(); }
     const ListedUnit& At(std::size_t row) const { return rows_[row]; }

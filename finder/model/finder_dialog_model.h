@@ -16,10 +16,15 @@
 #include <vector>
 
 #include "finder/core/discovery_sender.h"
+#include "finder/core/set_check.h"
 #include "finder/core/unit_list.h"
 
-// The fields a message can point at: it gets the focus, its text selected.
-enum class FinderField { None, Ip, NetworkMask, Gateway, Dns, TftpServer, Baudrate, TftpFile, BootDelay };
+// The settings fields. A message can point at one: it gets the focus, its
+// text selected. The fields a unit reports otherwise than set are marked.
+enum class FinderField {
+    None, Ip, NetworkMask, Gateway, Dns, TftpServer, Baudrate, TftpFile, BootDelay,
+    TrapMode, BootToApplication, MonitorPort,
+};
 
 // A combo box's value: the item chosen, or -1 and the text shown as it is.
 struct ComboValue {
@@ -37,6 +42,7 @@ struct FinderFieldTexts {
     ComboValue trapMode;
     std::string bootDelay;
     int bootToApplication = 1;  // 0 off, 1 on, 2 neither (a value of the unit's that is neither)
+    std::string bootToApplicationTip;  // what a value that is neither is, and what becomes of it
     ComboValue monitorPort;
 };
 
@@ -50,6 +56,8 @@ public:
     virtual void ShowAdvanced(bool shown) = 0;
     // Row `row` of the model's list is new; the rows after it moved down one.
     virtual void RowAdded(std::size_t row) = 0;
+    // Row `row` is gone; the rows after it moved up one.
+    virtual void RowRemoved(std::size_t row) = 0;
     virtual void RowsCleared() = 0;
     virtual void ShowListFull(bool full) = 0;
     // Selects row `row` and scrolls it into view, without calling back.
@@ -57,11 +65,19 @@ public:
     // A message box with the exclamation icon; then `field`, if any, gets
     // the focus with its text selected.
     virtual void Message(const std::string& text, FinderField field) = 0;
+    // A message box with the information icon.
+    virtual void Inform(const std::string& text) = 0;
+    // A question with Yes and No, No the default: true for Yes.
+    virtual bool Ask(const std::string& question) = 0;
+    // The fields in Marked() are marked, the others not.
+    virtual void ShowMarks() = 0;
+    // A set is being checked: Set--> waits, and the dialog shows it is busy.
+    virtual void ShowSetChecking(bool checking) = 0;
     virtual void OpenPage(const std::string& url) = 0;
     // Runs `call` once, after `ms` milliseconds, on the face's thread.
     virtual void After(int ms, std::function<void()> call) = 0;
-    // Ends the dialog as accepted.
-    virtual void Accept() = 0;
+    // Ends the dialog.
+    virtual void Close() = 0;
     // The networks a search went out on were read afresh: their texts.
     virtual void NetworksRead(const std::vector<std::string>& texts) = 0;
 };
@@ -73,17 +89,22 @@ public:
     static const char* const ListFullText;
     static const char* const ListFullHint;
     static const char* const NetworkGoneText;
-    static const char* const SetUnitSilentText;
+    static const char* const MaskText;
     static const char* const AddressText;
     static const char* const BaudrateText;
     static const char* const BootDelayText;
     static std::string TftpFileText();
+    // Whether the TFTP File field's text is one a set takes (TftpFileText).
+    static bool TftpFileValid(const std::string& text);
+    // "Discard the changes to 02-00-5E-00-00-03?"
+    static std::string DiscardQuestion(const std::string& mac);
+    // What became of a set, in words: took it, reports other values (each
+    // field with what was asked and what the unit reports), or no answer.
+    static std::string SetOutcomeText(const SetCheck& check);
     // "In the field \"Boot Delay\".", the line under a message about a
     // field; empty for none.
     static std::string FieldNote(FinderField field);
     static constexpr int MaxListedUnits = int(UnitList::MaxUnits);
-    // How long the unit just set has to answer the search that follows.
-    static constexpr int SetAnswerLimitMs = 3000;
 
     // The face shows the first fields (ShowFields) once it has the model.
     FinderDialogModel(FinderFace& face, DiscoverySender& port);
@@ -93,6 +114,10 @@ public:
     // The network a row's unit answered on, as the list's column shows it.
     std::string NetworkOfRow(std::size_t row);
     bool AdvancedShown() const { return advanced_; }
+    const std::vector<FinderField>& Marked() const { return marked_; }
+    bool SetChecking() const { return check_.has_value(); }
+    // Whether the controls hold edits not yet sent to the unit they show.
+    bool Edited(const FinderFieldTexts& typed) const;
 
     // The dialog has been drawn (or did not get drawn in time): the first
     // search goes out, once.
@@ -102,15 +127,20 @@ public:
     void NoBroadcastInterface();
     void ReleaseRecordCopies() { ClearList(); }
 
-    // The user's actions; `typed` is what the controls hold.
-    void RowSelected(std::optional<std::size_t> row);
+    // The user's actions; `typed` is what the controls hold. Selecting
+    // another unit, searching again and closing ask before unsent edits go;
+    // a selection the user does not confirm goes back (SelectRow).
+    void UnitClicked(std::size_t row, const FinderFieldTexts& typed);
     void SetClick(const FinderFieldTexts& typed);
-    void SearchAgainClick();
+    void SearchAgainClick(const FinderFieldTexts& typed);
+    void CloseClick(const FinderFieldTexts& typed);
     void AdvancedClick();
     void BasicClick();
     void LaunchWebpageClick(const FinderFieldTexts& typed);
-    // Return on no button: the dialog ends once every field is valid.
+    // Return in a field: the same as Set-->.
     void ReturnPressed(const FinderFieldTexts& typed);
+    // The user changed a field: the marks of the last set's check go.
+    void FieldEdited();
 
     // The combo boxes' items.
     static const std::vector<std::string>& TrapModeItems();
@@ -119,20 +149,27 @@ public:
 private:
     bool Take(const FinderFieldTexts& typed, bool forSet);
     bool AddressesValid(const FinderFieldTexts& typed);
+    bool MaskValid(const FinderFieldTexts& typed);
+    bool MayDiscardEdits(const FinderFieldTexts& typed);
     void ShowAdvancedFor(FinderField field);
+    void ShowUnit(std::size_t row);
     void Load();
     void LoadFields();
+    void ClearMarks();
     void ClearList();
     void Search();
+    void SearchKeepingList();
     void ReadNetworks();
-    void SetUnitSilent();
+    void StartCheck(const UnitConfig& sent, unsigned network, const FinderFieldTexts& typed);
+    void CheckReply(ListedUnit unit);
+    void EndCheck(int serial);
 
     FinderFace& face_;
     DiscoverySender& port_;
     FinderFieldTexts fields_;
     // The values taken from the fields, as the record holds them.
     std::string baudrate_;
-    int bootToApplication_ = 1;
+    int bootToApplication_ = 1;  // as the unit gave it: 0 to 255
     std::string tftpFile_;  // unescaped bytes
     std::uint8_t bootDelay_ = 0;
     std::string monitorPort_;
@@ -143,14 +180,11 @@ private:
     bool advanced_ = false;
     std::map<unsigned, std::string> networks_;  // interface index to its text, read at each search
     std::set<unsigned> unnamedNetworks_;        // not among them when last read: read again at the next search
-    // The unit just set, awaited in the search that follows: it is selected
-    // again when it answers, and no other unit is selected in its place.
-    struct SetUnit {
-        MacOctets mac{};
-        unsigned network = 0;
-        int search = 0;
-    };
-    std::optional<SetUnit> awaitedSet_;
-    int searches_ = 0;
+    std::vector<FinderField> marked_;
+    // The set being checked; each check has its serial, so the timers of an
+    // earlier one do nothing.
+    std::optional<SetCheck> check_;
+    int checkSerial_ = 0;
+    bool editedSinceSet_ = false;
     bool firstSearchSent_ = false;
 };

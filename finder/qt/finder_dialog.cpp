@@ -128,6 +128,7 @@ void FinderDialog::ShowFields()
     bootToApplication->setCheckState(f.bootToApplication == 2   ? Qt::PartiallyChecked
                                      : f.bootToApplication == 1 ? Qt::Checked
                                                                 : Qt::Unchecked);
+    bootToApplication->setToolTip(QString::fromStdString(f.bootToApplicationTip));
     tftpFile->setText(FromLatin1(f.tftpFile));
     bootDelay->setText(QString::fromStdString(f.bootDelay));
     ShowCombo(monitorPort, f.monitorPort);
@@ -159,6 +160,12 @@ void FinderDialog::GiveEveryRowTheWidestWidth(QListWidgetItem* entry)
     entry->setSizeHint(QSize(widestEntry_, natural.height()));
     if (wider)
         unitList->item(unitList->count() - 1)->setSizeHint(QSize(widestEntry_, natural.height()));
+}
+
+void FinderDialog::RowRemoved(std::size_t row)
+{
+    const QSignalBlocker quiet(unitList);
+    delete unitList->takeItem(int(row));
 }
 
 void FinderDialog::RowsCleared()
@@ -202,11 +209,55 @@ QWidget* FinderDialog::FieldWidget(FinderField field) const
     case FinderField::Baudrate: return baudrate->lineEdit();
     case FinderField::TftpFile: return tftpFile;
     case FinderField::BootDelay: return bootDelay;
+    case FinderField::TrapMode:
+    case FinderField::BootToApplication:
+    case FinderField::MonitorPort:
     case FinderField::None: break;
     }
     return nullptr;
 }
 
+QWidget* FinderDialog::MarkedWidget(FinderField field) const
+{
+    switch (field) {
+    case FinderField::Baudrate: return baudrate;
+    case FinderField::TrapMode: return trapMode;
+    case FinderField::BootToApplication: return bootToApplication;
+    case FinderField::MonitorPort: return monitorPort;
+    default: return FieldWidget(field);
+    }
+}
+
+// A field the unit reports otherwise than set gets an amber ground (a field
+// that is not valid as typed is red, and that shows above it).
+void FinderDialog::ShowMarks()
+{
+    const std::vector<FinderField>& marked = model_->Marked();
+    for (FinderField field : {FinderField::Ip, FinderField::NetworkMask, FinderField::Gateway, FinderField::Dns,
+                              FinderField::TftpServer, FinderField::Baudrate, FinderField::TftpFile,
+                              FinderField::BootDelay, FinderField::TrapMode, FinderField::BootToApplication,
+                              FinderField::MonitorPort}) {
+        QWidget* w = MarkedWidget(field);
+        const bool on = std::find(marked.begin(), marked.end(), field) != marked.end();
+        QPalette palette = w->parentWidget()->palette();
+        if (on) {
+            palette.setColor(QPalette::Base, QColor(0xff, 0xe0, 0x8a));
+            palette.setColor(QPalette::Window, QColor(0xff, 0xe0, 0x8a));
+        }
+        w->setPalette(palette);
+        w->setAutoFillBackground(on && qobject_cast<QCheckBox*>(w));
+        w->setProperty("differs", on);
+    }
+}
+
+void FinderDialog::ShowSetChecking(bool checking)
+{
+    setButton->setEnabled(!checking);
+    if (checking)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
 void FinderDialog::Message(const std::string& text, FinderField field)
 {
     QMessageBox box(QMessageBox::Warning, ProgramName(), QString::fromStdString(text), QMessageBox::Ok, this);
@@ -214,11 +265,29 @@ void FinderDialog::Message(const std::string& text, FinderField field)
     if (!note.empty())
         box.setInformativeText(QString::fromStdString(note));
     box.exec();
+    activateWindow();  // back where the user was
     if (auto* edit = qobject_cast<QLineEdit*>(FieldWidget(field))) {
-        activateWindow();
         edit->setFocus();
         edit->selectAll();
     }
+}
+
+void FinderDialog::Inform(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Information, ProgramName(), QString::fromStdString(text), QMessageBox::Ok, this);
+    box.exec();
+    activateWindow();
+}
+
+bool FinderDialog::Ask(const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, ProgramName(), QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    activateWindow();
+    return yes;
 }
 
 void FinderDialog::OpenPage(const std::string& url)
@@ -228,12 +297,17 @@ void FinderDialog::OpenPage(const std::string& url)
 
 void FinderDialog::After(int ms, std::function<void()> call)
 {
-    QTimer::singleShot(ms, this, std::move(call));
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(call));  // a coarse one may come 5% early
 }
 
-void FinderDialog::Accept()
+void FinderDialog::Close()
 {
-    accept();
+    QDialog::reject();
+}
+
+void FinderDialog::reject()
+{
+    model_->CloseClick(TypedFields());
 }
 
 void FinderDialog::UnitSelected()
@@ -247,7 +321,7 @@ void FinderDialog::UnitSelected()
     }
     const auto selected = unitList->selectedItems();
     if (!selected.isEmpty())
-        model_->RowSelected(std::size_t(unitList->row(selected.first())));
+        model_->UnitClicked(std::size_t(unitList->row(selected.first())), TypedFields());
 }
 
 void FinderDialog::SetClick()
@@ -257,7 +331,7 @@ void FinderDialog::SetClick()
 
 void FinderDialog::SearchAgainClick()
 {
-    model_->SearchAgainClick();
+    model_->SearchAgainClick(TypedFields());
 }
 
 void FinderDialog::AdvancedClick()
@@ -273,6 +347,31 @@ void FinderDialog::BasicClick()
 void FinderDialog::LaunchWebpageClick()
 {
     model_->LaunchWebpageClick(TypedFields());
+}
+
+// Every change the user makes to a field is told to the model (the marks of
+// a set's check go); the model's own updates of the fields are not.
+void FinderDialog::WatchEdits()
+{
+    const auto edited = [this] { model_->FieldEdited(); };
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(ipAddress), static_cast<QLineEdit*>(networkMask),
+                            static_cast<QLineEdit*>(gateway), static_cast<QLineEdit*>(dns),
+                            static_cast<QLineEdit*>(tftpServer), tftpFile, bootDelay})
+        connect(edit, &QLineEdit::textEdited, this, edited);
+    for (QComboBox* combo : {baudrate, trapMode, monitorPort}) {
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, edited);
+        connect(combo, &QComboBox::activated, this, edited);
+    }
+    connect(bootToApplication, &QCheckBox::clicked, this, edited);
+    connect(tftpFile, &QLineEdit::textChanged, this, &FinderDialog::MarkTftpFile);
+}
+
+// The file name is marked as typed when the model would refuse it.
+void FinderDialog::MarkTftpFile()
+{
+    const bool bad = !FinderDialogModel::TftpFileValid(Latin1(tftpFile->text()));
+    tftpFile->setStyleSheet(bad ? "QLineEdit { background-color: #ffd6d6; }" : QString());
+    tftpFile->setToolTip(bad ? QString::fromStdString(FinderDialogModel::TftpFileText()) : QString());
 }
 
 void FinderDialog::AboutClick()
@@ -292,9 +391,10 @@ void FinderDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A focused button acts; in a settings field, Return is Set-->.
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
             button->click();
-        else
+        else if (focusWidget() != unitList)
             model_->ReturnPressed(TypedFields());
         return;
     }

@@ -56,6 +56,9 @@ public slots:
     void LaunchWebpageClick();
     void AboutClick();
 
+    // Esc, Close and the window's close button: the model decides.
+    void reject() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -67,23 +70,33 @@ private:
     void ShowFields() override;
     void ShowAdvanced(bool shown) override;
     void RowAdded(std::size_t row) override;
+    void RowRemoved(std::size_t row) override;
     void RowsCleared() override;
     void ShowListFull(bool full) override;
     void SelectRow(std::size_t row) override;
     void Message(const std::string& text, FinderField field) override;
+    void Inform(const std::string& text) override;
+    bool Ask(const std::string& question) override;
+    void ShowMarks() override;
+    void ShowSetChecking(bool checking) override;
     void OpenPage(const std::string& url) override;
     void After(int ms, std::function<void()> call) override;
-    void Accept() override;
+    void Close() override;
     void NetworksRead(const std::vector<std::string>& texts) override;
 
     void BuildControls();
     void SetAdvancedVisible(bool shown);
+    void KeepButtonsInView();
     FinderFieldTexts TypedFields() const;
     QWidget* FieldWidget(FinderField field) const;
+    QWidget* MarkedWidget(FinderField field) const;
+    void WatchEdits();
+    void MarkTftpFile();
     void GiveEveryRowTheWidestWidth(class QListWidgetItem* entry);
 
     std::uint16_t m_nAdvancedHeight = 0;
     QWidget* content_ = nullptr;        // the controls, in a scroll area filling the dialog
+    class QScrollArea* scroller_ = nullptr;
     std::optional<QPoint> basicPlace_;  // where the basic view was before the advanced one
     bool placedOnScreen_ = false;
     int widestEntry_ = 0;  // pixels: the widest entry listed since the list was last emptied

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QUrl>
@@ -85,7 +86,8 @@ void FinderDialog::BuildControls()
     content_ = new QWidget;
     auto* whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
-    whole->addWidget(ContentScroller(this, content_));
+    scroller_ = ContentScroller(this, content_);
+    whole->addWidget(scroller_);
     const DialogUnits du(font());
     auto place = [&](QWidget* w, const char* name, int id, int x, int y, int width, int height) {
         w->setObjectName(name);
@@ -143,6 +145,7 @@ void FinderDialog::BuildControls()
     macAddress->setReadOnly(true);
     place(macAddress, "macAddress", 1002, 57, 120, 95, 14);
     setButton = button("Set-->", "setButton", 1000, 161, 49, 25, 14);
+    setButton->setDefault(true);  // Return in a field sends the settings
     group("Select a Unit", 189, 7, 196, 114);
     unitList = new QListWidget(content_);
     unitList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -199,7 +202,15 @@ void FinderDialog::BuildControls()
     connect(launchWebpage, &QPushButton::clicked, this, &FinderDialog::LaunchWebpageClick);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     // A value other than on or off is shown as neither; a click decides.
-    connect(bootToApplication, &QCheckBox::clicked, this, [this] { bootToApplication->setTristate(false); });
+    connect(bootToApplication, &QCheckBox::clicked, this, [this] {
+        bootToApplication->setTristate(false);
+        bootToApplication->setToolTip(QString());
+    });
+    // The network column stays at the list's left edge as the rows scroll
+    // sideways under it, so the whole list is drawn again.
+    connect(unitList->horizontalScrollBar(), &QScrollBar::valueChanged, unitList->viewport(),
+            qOverload<>(&QWidget::update));
+    WatchEdits();
 }
 
 void FinderDialog::paintEvent(QPaintEvent* event)
@@ -215,6 +226,7 @@ void FinderDialog::showEvent(QShowEvent* event)
     if (!placedOnScreen_) {
         placedOnScreen_ = true;
         FitOnScreen(this, content_->size(), true);
+        KeepButtonsInView();
     }
     // Should the window never be drawn (a hidden workspace), search all the same.
     QTimer::singleShot(FirstSearchLimitMs, this, [this] { model_->FirstSearch(); });
@@ -239,14 +251,43 @@ void FinderDialog::ShowAdvanced(bool show)
             move(*basicPlace_);
         basicPlace_.reset();
     }
+    KeepButtonsInView();
+}
+
+// Content wider than the dialog can be (a high scale on a small screen)
+// starts scrolled just far enough that the buttons' row ends in view, never
+// past the labels at its left; each view keeps that place.
+void FinderDialog::KeepButtonsInView()
+{
+    QCoreApplication::sendPostedEvents(scroller_, QEvent::LayoutRequest);  // the scroll range as the size now is
+    int labelsLeft = content_->width();
+    for (const QLabel* label : content_->findChildren<QLabel*>())
+        if (label->isVisibleTo(content_))
+            labelsLeft = std::min(labelsLeft, label->x());
+    const int buttonsRight = closeButton->geometry().right() + 1;
+    const int wanted = std::clamp(buttonsRight - scroller_->viewport()->width(), 0, labelsLeft);
+    scroller_->horizontalScrollBar()->setValue(wanted);
 }
 
 void FinderDialog::SetAdvancedVisible(bool shown)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{advancedGroup, basicButton, tftpServer, tftpFile, trapMode,
-                                                      bootDelay, bootToApplication, monitorPort})
-        w->setVisible(shown);
-    advancedButton->setVisible(!shown);
+    const std::initializer_list<QWidget*> advanced{advancedGroup, basicButton, tftpServer, tftpFile,
+                                                   trapMode,      bootDelay,   bootToApplication, monitorPort};
+    // The focus goes from the button that goes to the one in its place, not
+    // to whatever comes next (which would scroll the view there).
+    QPushButton* going = shown ? advancedButton : basicButton;
+    QPushButton* coming = shown ? basicButton : advancedButton;
+    const bool hadFocus = going->hasFocus();
+    if (shown)
+        for (QWidget* w : advanced)
+            w->show();
+    coming->show();
+    if (hadFocus)
+        coming->setFocus();
+    going->hide();
+    if (!shown)
+        for (QWidget* w : advanced)
+            w->hide();
 }
 
 bool FinderDialog::AdvancedShown() const

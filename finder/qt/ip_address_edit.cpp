@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,12 +17,13 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(64);  // room for a pasted address with blanks around it, not for a page
     connect(this, &QLineEdit::textChanged, this, &IpAddressEdit::Mark);
+    connect(this, &QLineEdit::editingFinished, this, &IpAddressEdit::TrimBlanks);
     Mark();
 }
 
 std::optional<Ipv4Octets> IpAddressEdit::Octets() const
 {
-    return ParseDottedAddress(text().toStdString());
+    return ParseDottedAddress(text().trimmed().toStdString());
 }
 
 void IpAddressEdit::SetOctets(const Ipv4Octets& octets)
@@ -82,6 +85,25 @@ void IpAddressEdit::contextMenuEvent(QContextMenuEvent* event)
     }
     menu->exec(event->globalPos());
     delete menu;
+}
+
+void IpAddressEdit::TrimBlanks()
+{
+    const QString trimmed = text().trimmed();
+    if (trimmed != text())
+        setText(trimmed);
+}
+
+// A drop is a paste: the whole field, wherever it lands.
+void IpAddressEdit::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText() || isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setFocus(Qt::OtherFocusReason);
+    PasteWhole(event->mimeData()->text());
 }
 
 // Whatever the cursor and the selection, a paste is the whole address; blanks

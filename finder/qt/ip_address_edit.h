@@ -1,9 +1,11 @@
 #pragma once
-// One line for one IPv4 address, as a person enters it: typed or pasted
-// whole. Clicking or tabbing into it selects it all, so typing replaces it;
-// a paste replaces it all wherever the cursor stands. Text that is not a
-// dotted address (ParseDottedAddress) is marked as it is typed, and never
-// read as some other address: Octets() is then empty.
+// One line for one IPv4 address, as a person enters it: typed, pasted or
+// dropped whole. Clicking or tabbing into it selects it all, so typing
+// replaces it; a paste or a drop replaces it all wherever the cursor stands.
+// Blanks around the address, typed or pasted, are no part of it: they go
+// when the field is left. Text that is not a dotted address
+// (ParseDottedAddress) is marked as it is typed, and never read as some
+// other address: Octets() is then empty.
 
 #include <QLineEdit>
 #include <optional>
@@ -26,9 +28,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void PasteWhole(const QString& text);
+    void TrimBlanks();
     void Mark();
 
     bool selectOnRelease_ = false;  // a click brought the focus: select all once it is released

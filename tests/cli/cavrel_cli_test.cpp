@@ -35,6 +35,7 @@ std::string Reading(const std::vector<std::string>& args)
     text += " " + std::to_string(o.verifyWaitMs) + " " + RecordFields(ChangedRecord(record, {})).front().value;
     const UnitChanges& c = o.changes;
     if (c.ip) text += " ip=" + DottedAddress(*c.ip);
+    if (c.mask) text += " mask=" + DottedAddress(*c.mask);
     if (c.baud) text += " baud=" + std::to_string(*c.baud);
     if (c.tftpFile) text += " file=" + EscapedBytes(*c.tftpFile);
     if (c.trapMode) text += " trap=" + std::to_string(*c.trapMode);
@@ -60,9 +61,9 @@ TEST(CavrelCliCommandLine, Table)
         {{"list", "--csv", "--wait=0"}, "list csv 0"},
         {{"--help"}, "help"},
         {{"set", mac, "--ip", "10.0.0.9"}, "set text 1000 5000 " + zero + " ip=10.0.0.9 for " + mac},
-        {{"set", "00-50-c2-4a-10-21", "--trap-mode", "quiet-reboot", "--monitor-port", "1", "--boot-to-app", "255",
+        {{"set", "00-50-c2-4a-10-21", "--trap-mode", "quiet-reboot", "--monitor-port", "1", "--boot-to-app", "0",
           "--baud", "-1", "--interface", "lan2", "--verify-wait", "0"},
-         "set text 1000 0 " + zero + " baud=-1 trap=2 monitor=1 boot-to-app=255 on lan2 for " + mac},
+         "set text 1000 0 " + zero + " baud=-1 trap=2 monitor=1 boot-to-app=0 on lan2 for " + mac},
         {{"set", mac, "--trap-mode", "1"}, "set text 1000 5000 " + zero + " trap=1 for " + mac},
         {{"set", mac, "--tftp-file", "boot\\x01\\\\.bin"},
          "set text 1000 5000 " + zero + " file=boot\\x01\\\\.bin for " + mac},
@@ -86,7 +87,13 @@ TEST(CavrelCliCommandLine, Table)
         {{"set", mac, "--trap-mode", "3"},
          "error: --trap-mode \"3\" is not one of 0, 1, 2, reboot, halt, quiet-reboot"},
         {{"set", mac, "--monitor-port", "2"}, "error: --monitor-port 2 is out of range (0–1)"},
-        {{"set", mac, "--boot-to-app", "256"}, "error: --boot-to-app 256 is out of range (0–255)"},
+        {{"set", mac, "--boot-to-app", "2"}, "error: --boot-to-app 2 is out of range (0–1)"},
+        {{"set", mac, "--mask", "255.255.255.0"}, "set text 1000 5000 " + zero + " mask=255.255.255.0 for " + mac},
+        {{"set", mac, "--mask", "0.0.0.0"}, "set text 1000 5000 " + zero + " mask=0.0.0.0 for " + mac},
+        {{"set", mac, "--mask", "255.0.255.0"},
+         "error: --mask 255.0.255.0 is not a network mask: its ones must come first, as in 255.255.255.0"},
+        {{"set", mac, "--mask", "255.255.255.1"},
+         "error: --mask 255.255.255.1 is not a network mask: its ones must come first, as in 255.255.255.0"},
         {{"set", mac, "--boot-delay", "x"}, "error: --boot-delay \"x\" is not a whole number"},
         {{"set", mac, "--baud", "2147483648"}, "error: --baud 2147483648 is out of range (-2147483648–2147483647)"},
         {{"set", mac, "--tftp-file", std::string(80, 'x')},
@@ -108,7 +115,7 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     UnitRecordSettings s;
     s.trapMode = 5;      // the window shows Reboot, and sends 0
     s.monitorPort = 7;   // Uart 0: sent as 0
-    s.bootToApplication = 9;  // outside the check box: sent as 0
+    s.bootToApplication = 9;  // neither on nor off: kept as the unit gave it
     s.baudrate = 96;          // shown, and sent, as 9600
     s.tftpFile = std::string(80, 'x');  // the last byte is cleared
     const UnitConfig unit(BuildUnitRecord(s));
@@ -119,15 +126,15 @@ TEST(CavrelCliSet, TheRecordIsTheUnitsWithTheNamedFieldsChanged)
     ASSERT_EQ(sent.Bytes().size(), unit.Bytes().size());
     std::vector<std::uint8_t> expected = unit.Bytes();
     expected[114] = 10, expected[117] = 1;             // the DNS server
-    expected[26] = 0, expected[113] = 0, expected[25] = 0;  // trap mode, monitor port, boot to application
+    expected[26] = 0, expected[113] = 0;                // trap mode, monitor port
     expected[106] = 0;                                  // the file name's last byte
     expected[22] = 9600 >> 8, expected[23] = 9600 & 0xFF;  // the baud rate
     EXPECT_EQ(sent.Bytes(), expected) << "Length, MAC and tail as the unit sent them";
 
     UnitChanges boot;
-    boot.bootToApp = 9;
+    boot.bootToApp = 1;
     boot.trapMode = TrapQuietReboot;
-    EXPECT_EQ(ChangedRecord(unit, boot).BootToApplication(), 9) << "asked for by name";
+    EXPECT_EQ(ChangedRecord(unit, boot).BootToApplication(), 1) << "asked for by name";
     EXPECT_EQ(ChangedRecord(unit, boot).TrapMode(), TrapQuietReboot);
 
     // The set checked whole: the unit reporting the record as it was differs
@@ -156,8 +163,9 @@ TEST(CavrelCliList, UnitTextIsLatin1AndInterfaceNamesUtf8)
     const ListedUnit unit{"", UnitConfig(BuildUnitRecord(s)), {10, 0, 0, 7}, 3, "caf\xE9\x01"};
     const std::vector<UnitRow> rows = {{&unit, "r\xC3\xA9seau", "r\xC3\xA9seau 10.0.0.1/24"}};
     const std::string json = UnitsAsJson(rows);
-    EXPECT_NE(json.find("\"tftp_file\": \"f\\u00e9\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"description\": \"caf\\u00e9\\u0001\""), std::string::npos) << json;
+    // One form for a byte everywhere: \xHH, its backslash escaped in JSON.
+    EXPECT_NE(json.find("\"tftp_file\": \"f\xC3\xA9\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"description\": \"caf\xC3\xA9\\\\x01\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"interface\": \"r\xC3\xA9seau\""), std::string::npos) << json;
     const std::string csv = UnitsAsCsv(rows);
     EXPECT_NE(csv.find(",f\xC3\xA9,"), std::string::npos) << csv;

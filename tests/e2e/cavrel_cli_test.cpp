@@ -8,6 +8,7 @@
 
 #include "tests/support/private_lan.h"
 #include "tests/support/process.h"
+#include "tests/support/set_check_units.h"
 #include "tests/support/udp_endpoint.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(CavrelCli, ListsTheUnitsAsTextJsonAndCsv)
          "  {\"mac\": \"02:00:5E:00:00:22\", \"ip\": \"0.0.0.0\", \"mask\": \"255.255.255.0\", \"gateway\": "
          "\"0.0.0.0\", \"dns\": \"0.0.0.0\", \"baud\": 115200, \"tftp_server\": \"0.0.0.0\", \"tftp_file\": "
          "\"kv19.bin\", \"trap_mode\": 0, \"boot_delay\": 3, \"boot_to_app\": 1, \"monitor_port\": 0, "
-         "\"description\": \"caf\\u00e9\\u0001\", \"sender\": \"10.78.0.22\", \"interface\": \"lan1\", "
+         "\"description\": \"caf\xC3\xA9\\\\x01\", \"sender\": \"10.78.0.22\", \"interface\": \"lan1\", "
          "\"dhcp_form\": true}\n"
          "]\n"},
         {{"list", "--csv", "--wait", "500"},
@@ -175,6 +176,30 @@ TEST_F(CavrelCli, OneMacOnTwoNetworksNeedsTheNetworkNamed)
     EXPECT_EQ(set.exitCode, 0) << set.err;
     EXPECT_EQ(SetsHeard(onLan2), 1);
     EXPECT_EQ(SetsHeard(onLan1), 0);
+}
+
+// Each unit of the table, set by cavrel-cli: exit 0 only when the unit
+// reports every field as sent, and one line on standard error for each
+// field that differs, named or not.
+TEST_F(CavrelCli, EverySetIsCheckedWhole)
+{
+    for (const SetCheckRow& row : SetCheckRows()) {
+        lan.reset();
+        lan = std::make_unique<PrivateLan>(3);
+        std::vector<BackgroundProgram*> units;
+        for (const SetCheckUnit& u : row.units) {
+            std::vector<std::string> args = u.args;
+            args.insert(args.end(), {"--mac", SetMac, "--trace"});
+            units.push_back(&lan->AddUnit(u.address, args, u.lan));
+        }
+        std::vector<std::string> args{"set", SetMac, "--dns", SetDns};
+        args.insert(args.end(), row.cliArgs.begin(), row.cliArgs.end());
+        const ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, row.cliExit) << row.unit << "\n" << r.err;
+        EXPECT_EQ(r.err, row.cliErr) << row.unit;
+        for (std::size_t i = 0; i < units.size(); ++i)
+            EXPECT_EQ(SetsHeard(*units[i]), row.setsHeard[i]) << row.unit << ", unit " << i;
+    }
 }
 
 }  // namespace

@@ -20,8 +20,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSet>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QDropEvent>
 #include <arpa/inet.h>
 #include <chrono>
 #include <sstream>
@@ -35,6 +39,7 @@
 #include "tests/support/private_lan.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/process.h"
+#include "tests/support/set_check_units.h"
 #include "tests/support/udp_endpoint.h"
 #include "finder/core/discovery_format.h"
 #include "unitsim/discovery_responder.h"
@@ -54,9 +59,17 @@ public:
                 if (keepOpenUntil && !keepOpenUntil() && openSince_.elapsed() < 5000)
                     return;
                 openSince_.invalidate();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    // A question: answered as a person would, by a click.
+                    questions.push_back(box->text());
+                    defaults.push_back(box->defaultButton() == box->button(QMessageBox::No) ? "No" : "Yes");
+                    QTest::mouseClick(answerYes ? yes : box->button(QMessageBox::No), Qt::LeftButton);
+                    return;
+                }
                 texts.push_back(box->text());
                 titles.push_back(box->windowTitle());
                 fields.push_back(box->informativeText());
+                icons.push_back(box->icon());
                 box->accept();
             }
         });
@@ -65,6 +78,10 @@ public:
     QStringList texts;
     QStringList titles;
     QStringList fields;  // the informative text: the field a message is about
+    std::vector<QMessageBox::Icon> icons;
+    QStringList questions;  // asked with Yes and No
+    QStringList defaults;   // each question's default answer
+    bool answerYes = false;
     std::function<bool()> keepOpenUntil;
 
 private:
@@ -146,6 +163,16 @@ protected:
         return items.isEmpty() ? QString() : items.first()->text();
     }
     bool WaitForEntries(int n) { return QTest::qWaitFor([&] { return List()->count() == n; }, 5000); }
+    // The row of the unit with this MAC (as the dialog shows it) on the
+    // network whose text begins so; -1 for none.
+    int RowOn(const QString& mac, const QString& network)
+    {
+        for (int i = 0; i < List()->count(); ++i)
+            if (List()->item(i)->text().contains(mac) &&
+                List()->item(i)->data(NetworkDelegate::NetworkRole).toString().startsWith(network))
+                return i;
+        return -1;
+    }
     // One more distinct unit than the list holds.
     void FillTheList()
     {
@@ -196,7 +223,9 @@ TEST_F(FinderDialogTest, OnlyTheFirstReplyIsSelectedAndTheListIsSorted)
     EXPECT_EQ(Selected(), first);
     EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), "edited") << "later replies leave the controls alone";
 
-    List()->setCurrentRow(2);  // the user selects the DHCP-form unit
+    boxes.answerYes = true;
+    List()->setCurrentRow(2);  // the user selects the DHCP-form unit, and lets the edit go
+    EXPECT_EQ(boxes.questions, QStringList{"Discard the changes to 02-00-5E-00-00-B0?"});
     EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-C0");
     Click("launchWebpage");
     List()->setCurrentRow(0);
@@ -276,9 +305,9 @@ TEST_F(FinderDialogTest, SetSendsTheEditedRecordAndSearchesAgain)
     Find<IpAddressEdit>("dns")->SetOctets({10, 77, 0, 1});
     Click("setButton");
     EXPECT_NE(unit.WaitForLine("set request of 153 bytes, applied"), "");
-    EXPECT_EQ(List()->count(), 0) << "the list is emptied at once";
-
-    ASSERT_TRUE(WaitForEntries(1)) << "and refilled by the new search";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, SetCheckWaitMs + 3000));
+    EXPECT_EQ(boxes.texts, QStringList{"The unit 02-00-5E-00-00-01 took the settings."});
+    EXPECT_EQ(List()->count(), 1) << "the list keeps its rows";
     EXPECT_EQ(Find<QLineEdit>("tftpFile")->text(), QString(79, 'n'));
     EXPECT_EQ(Find<QComboBox>("baudrate")->currentText(), "9600");
     EXPECT_EQ(Find<QComboBox>("monitorPort")->currentText(), "Uart 0") << "\"uart 1\" in the wrong case sends 0";
@@ -471,16 +500,20 @@ TEST_F(FinderDialogTest, TheBaudRateTakesOnlyANumberAsTyped)
     }
 }
 
-TEST_F(FinderDialogTest, BootToApplicationOutOfRangeLoadsAndGoesBackAsZero)
+// A value neither on nor off shows as neither, and goes back as it was.
+TEST_F(FinderDialogTest, BootToApplicationNeitherOnNorOffGoesBackAsItWas)
 {
     BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--boot-to-app", "7", "--trace"});
     Open();
     ASSERT_TRUE(WaitForEntries(1));
-    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(Find("bootToApplication")->toolTip().contains("reports 7"));
     Click("setButton");
-    EXPECT_NE(unit.WaitForLine("applied"), "");
-    ASSERT_TRUE(WaitForEntries(1));
-    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::Unchecked);
+    const auto set = CapturedSet(unit, 1);
+    ASSERT_EQ(set.size(), 153u);
+    EXPECT_EQ(set[5 + 25], 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, SetCheckWaitMs + 3000));
+    EXPECT_EQ(Find<QCheckBox>("bootToApplication")->checkState(), Qt::PartiallyChecked);
 }
 
 TEST_F(FinderDialogTest, SearchAgainRefillsWithoutAccumulatingCopies)
@@ -488,6 +521,7 @@ TEST_F(FinderDialogTest, SearchAgainRefillsWithoutAccumulatingCopies)
     lan->AddUnit("10.77.0.21", {"--units", "3", "--unit-ip", "10.77.1.1"});
     Open();
     ASSERT_TRUE(WaitForEntries(3));
+    boxes.answerYes = true;  // the edit below may go
     for (int round = 0; round < 3; ++round) {
         Find<QLineEdit>("tftpFile")->setText("kept");
         Click("searchAgain");
@@ -503,6 +537,7 @@ TEST_F(FinderDialogTest, SearchAgainRefillsWithoutAccumulatingCopies)
 TEST_F(FinderDialogTest, BootDelayIsCheckedWhenTheFieldsAreTaken)
 {
     Open();
+    Deliver(Reply({10, 0, 0, 2}, 0x02, "unit"), "10.0.0.2");
     Click("advancedButton");
     auto* delay = Find<QLineEdit>("bootDelay");
     for (const char* bad : {"300", "12a", "-1", ""}) {
@@ -517,9 +552,11 @@ TEST_F(FinderDialogTest, BootDelayIsCheckedWhenTheFieldsAreTaken)
         EXPECT_EQ(delay->selectedText(), QString(bad));
     }
     delay->setText(" 12 ");
+    const qsizetype said = boxes.texts.size();
     QTest::keyClick(Find<QLineEdit>("tftpFile"), Qt::Key_Return);
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.texts.size(), said) << "taken, and sent";
+    EXPECT_FALSE(Find("setButton")->isEnabled()) << "the set is being checked";
+    EXPECT_TRUE(dialog->isVisible()) << "Return is Set-->, never the end of the dialog";
 }
 
 TEST_F(FinderDialogTest, ViewsAndMessagesWithoutASelection)
@@ -644,7 +681,9 @@ TEST_F(FinderDialogTest, AnAddressTypedIsTheAddressSent)
         const QString sentMask = QString("%1.%2.%3.%4").arg(set[13]).arg(set[14]).arg(set[15]).arg(set[16]);
         EXPECT_EQ(sentGateway, row.shown) << row.what;
         EXPECT_EQ(sentMask, row.maskSent) << row.what;
-        ASSERT_TRUE(WaitForEntries(1)) << row.what;
+        // The unit's reply ends the set's check; Set--> waits for it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Find("setButton")->isEnabled(); }, SetCheckWaitMs + 3000)) << row.what;
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000)) << row.what;
     }
 }
 
@@ -749,32 +788,52 @@ TEST_F(FinderDialogTest, TextsFit)
 // The dialog stays within the screen's available area, frame included, in
 // both views: the advanced view moves it up where it would reach past the
 // bottom, and scrolls what still does not fit; back in the basic view it is
-// where it was.
+// where it was. A dialog that must scroll one way takes the room its scroll
+// bar needs the other way before that scrolls too; the basic view shows
+// Close whole, and each view keeps the labels in view.
 TEST_F(FinderDialogTest, WithinTheScreen)
 {
     Open();
     const QRect available = dialog->screen()->availableGeometry();
+    auto* scroller = Find<QScrollArea>("contentScroller");
+    auto inView = [&](QWidget* w) {
+        const QRect place(w->mapTo(scroller->viewport(), QPoint(0, 0)), w->size());
+        return scroller->viewport()->rect().contains(place);
+    };
+    QLabel* maskLabel = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == "Network Mask")
+            maskLabel = label;
+    ASSERT_NE(maskLabel, nullptr);
     auto within = [&](const char* view) {
         QCoreApplication::processEvents();  // the layout settles
         const QRect frame = dialog->frameGeometry();
         EXPECT_TRUE(available.contains(frame)) << view << ": " << frame.x() << "," << frame.y() << " "
                                                << frame.width() << "x" << frame.height() << " on "
                                                << available.width() << "x" << available.height();
-        auto* scroller = Find<QScrollArea>("contentScroller");
         const QSize needed = scroller->widget()->size();
         const QSize room = scroller->maximumViewportSize();
-        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), needed.height() > room.height())
+        const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dialog.get());
+        const bool wide = needed.width() > room.width();
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), needed.height() + (wide ? bar : 0) > room.height())
             << view << ": content " << needed.width() << "x" << needed.height() << ", room " << room.width() << "x"
             << room.height() << ", dialog " << dialog->width() << "x" << dialog->height();
+        if (scroller->verticalScrollBar()->isVisible()) {
+            EXPECT_EQ(frame.height(), available.height()) << view << ": the free height is used before it scrolls";
+        }
+        EXPECT_GE(maskLabel->mapTo(scroller->viewport(), QPoint(0, 0)).x(), 0) << view << ": the labels in view";
     };
     within("basic view");
+    EXPECT_TRUE(inView(Find("closeButton"))) << "Close in view";
     const QPoint basic = dialog->pos();
     dialog->move(basic.x(), available.bottom() - dialog->frameGeometry().height());  // as low as it fits
     const QPoint low = dialog->pos();
     Click("advancedButton");
     within("advanced view");
+    EXPECT_EQ(QApplication::focusWidget(), Find("basicButton")) << "the focus stays on the button's place";
     Click("basicButton");
     within("basic view again");
+    EXPECT_TRUE(inView(Find("closeButton"))) << "Close in view again";
     EXPECT_EQ(dialog->pos(), low) << "where it was before the advanced view";
 }
 
@@ -905,6 +964,20 @@ TEST_F(FinderDialogTest, TheListScrollsToItsWidestEntry)
         EXPECT_TRUE(QTest::qWaitFor([&] { return across->maximum() + List()->viewport()->width() >= widest; }, 2000))
             << row.what;
     }
+
+    // The network column stays at the list's left edge as the rows scroll
+    // sideways under it.
+    Click("searchAgain");
+    const auto reply = Reply({10, 0, 0, 1}, 1, wide);
+    dialog->OnUnitReplyBy(reply.data(), int(reply.size()), Sender("10.0.0.1"), PrivateLan::InterfaceIndex(0));
+    ASSERT_EQ(List()->item(0)->data(NetworkDelegate::NetworkRole).toString().left(5), "lan0 ");
+    const auto* column = static_cast<NetworkDelegate*>(List()->itemDelegate());
+    const QRect network(0, 0, NetworkDelegate::Margin + column->ColumnWidth(), List()->visualItemRect(List()->item(0)).height());
+    QScrollBar* across = List()->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return across->maximum() > 0; }, 2000));
+    const QImage atLeft = List()->viewport()->grab(network).toImage();
+    across->setValue(across->maximum());
+    EXPECT_EQ(List()->viewport()->grab(network).toImage(), atLeft) << "scrolled to the right end";
 }
 
 // One row per unit and network: a reply by a second interface is the unit
@@ -947,11 +1020,12 @@ TEST_F(FinderDialogTest, TheUnitSetIsSelectedAgain)
     ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
     Click("setButton");
     Deliver(Reply({10, 0, 0, 7}, 0x07, "answers first"), "10.0.0.7");  // before the unit just set
-    EXPECT_TRUE(Selected().isEmpty()) << "the first reply is not the unit set";
+    EXPECT_TRUE(Selected().contains("02-00-5E-00-00-30")) << "the first reply is not selected in its place";
     ASSERT_TRUE(WaitForEntries(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Selected().contains("02-00-5E-00-00-30"); }, 3000)) << Selected().toStdString();
     EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-30");
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 3000));
+    EXPECT_EQ(boxes.texts, QStringList{"The unit 02-00-5E-00-00-30 took the settings."});
 
     Click("searchAgain");
     Deliver(Reply({10, 0, 0, 7}, 0x07, "answers first"), "10.0.0.7");
@@ -967,10 +1041,11 @@ TEST_F(FinderDialogTest, AUnitSilentAfterItsSetIsSaid)
     ASSERT_EQ(List()->count(), 1);
     Click("setButton");
     Deliver(Reply({10, 0, 0, 3}, 0x03, "another"), "10.0.0.3");
-    EXPECT_TRUE(Selected().isEmpty()) << "no other unit in its place";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, FinderDialogModel::SetAnswerLimitMs + 2000));
-    EXPECT_EQ(boxes.texts, QStringList{FinderDialogModel::SetUnitSilentText});
-    EXPECT_TRUE(Selected().isEmpty());
+    EXPECT_TRUE(Selected().contains("soon silent")) << "no other unit in its place";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, SetCheckWaitMs + 3000));
+    EXPECT_EQ(boxes.texts, QStringList{"The unit 02-00-5E-00-00-02 has not answered yet, 5 seconds after the set.\n"
+                                       "It may be rebooting, or it may now be on another network; press \"Search "
+                                       "Again\" in a moment."});
 }
 
 // A unit whose network went down between the search and Set-->: nothing is
@@ -1019,6 +1094,159 @@ TEST_F(FinderDialogTest, ShiftF10OpensTheContextMenu)
     });
     QTest::keyClick(Find("searchAgain"), Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(shown, "&About Cavrel...");
+}
+
+// Each unit of the table, set as a person does: its row clicked, the DNS
+// field typed into, Set--> clicked. The dialog says what became of the set,
+// marks the fields that differ, and shows the unit set again.
+TEST_F(ThreeNetworks, EverySetIsCheckedWhole)
+{
+    for (const SetCheckRow& row : SetCheckRows()) {
+        dialog.reset();
+        lan.reset();
+        lan = std::make_unique<PrivateLan>(3);
+        boxes.texts.clear();
+        boxes.icons.clear();
+        std::vector<BackgroundProgram*> units;
+        for (const SetCheckUnit& u : row.units) {
+            std::vector<std::string> args = u.args;
+            args.insert(args.end(), {"--mac", SetMac, "--trace"});
+            units.push_back(&lan->AddUnit(u.address, args, u.lan));
+        }
+        Open();
+        ASSERT_TRUE(WaitForEntries(int(units.size()))) << row.unit;
+        const int target = RowOn(SetMacShown, "lan0 ");
+        ASSERT_GE(target, 0) << row.unit;
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(target)).center());
+        ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), SetMacShown) << row.unit;
+        QTest::mouseClick(Find("dns"), Qt::LeftButton);  // selects the whole address
+        Type(SetDns);
+        Click("setButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, SetCheckWaitMs + 3000)) << row.unit;
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000)) << row.unit;
+        EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(row.windowSays)}) << row.unit;
+        const bool taken = row.windowSays.find("took") != std::string::npos;
+        EXPECT_EQ(boxes.icons.front(), taken ? QMessageBox::Information : QMessageBox::Warning) << row.unit;
+        QStringList marked, expected;
+        for (const char* name : {"ipAddress", "networkMask", "gateway", "dns", "baudrate", "tftpFile", "trapMode",
+                                 "bootDelay", "bootToApplication", "monitorPort", "tftpServer"})
+            if (Find(name)->property("differs").toBool())
+                marked << name;
+        for (const char* name : row.marked)
+            expected << name;
+        EXPECT_EQ(marked, expected) << row.unit;
+        EXPECT_EQ(Find<QLineEdit>("macAddress")->text(), SetMacShown) << row.unit;
+        EXPECT_TRUE(List()->currentItem() &&
+                    List()->currentItem()->data(NetworkDelegate::NetworkRole).toString().startsWith("lan0 "))
+            << row.unit << ": the unit set is selected, on its network";
+        for (std::size_t i = 0; i < units.size(); ++i)
+            EXPECT_EQ(SetsReceived(*units[i]), row.setsHeard[i]) << row.unit << ", unit " << i;
+        if (!expected.isEmpty()) {
+            QTest::mouseClick(Find("gateway"), Qt::LeftButton);
+            Type("1");
+            EXPECT_FALSE(Find(row.marked[0])->property("differs").toBool()) << row.unit << ": an edit clears the marks";
+        }
+    }
+}
+
+// With unsent edits, selecting another unit, Search Again, Close, Esc and
+// the window's close button ask first, No the default; No keeps the edits,
+// the selection and the dialog. Return in a field is Set-->.
+TEST_F(FinderDialogTest, UnsentEditsAreNeverLostWithoutAsking)
+{
+    BackgroundProgram& unit = lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21", "--mac", "02:00:5E:00:00:21", "--trace"});
+    lan->AddUnit("10.77.0.30", {"--unit-ip", "10.77.0.30", "--mac", "02:00:5E:00:00:30"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(2));
+    ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-21");
+    QTest::mouseClick(Find("gateway"), Qt::LeftButton);
+    Type("10.77.0.1");
+    const QString question = "Discard the changes to 02-00-5E-00-00-21?";
+    const struct {
+        const char* action;
+        std::function<void()> act;
+    } rows[] = {
+        {"another row clicked",
+         [&] { QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(1)).center()); }},
+        {"Search Again", [&] { Click("searchAgain"); }},
+        {"Close", [&] { Click("closeButton"); }},
+        {"Esc", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"the window's close button", [&] { dialog->close(); }},
+    };
+    for (const auto& row : rows) {
+        boxes.questions.clear();
+        row.act();
+        // The window is active again once the question has gone.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000)) << row.action;
+        EXPECT_EQ(boxes.questions, QStringList{question}) << row.action;
+        EXPECT_EQ(boxes.defaults, QStringList(boxes.defaults.size(), "No")) << row.action;
+        EXPECT_TRUE(dialog->isVisible()) << row.action;
+        EXPECT_EQ(Find<QLineEdit>("gateway")->text(), "10.77.0.1") << row.action;
+        EXPECT_EQ(Selected().left(24), "MAC: [02-00-5E-00-00-21]") << row.action;
+        EXPECT_EQ(List()->count(), 2) << row.action;
+    }
+
+    QTest::mouseClick(Find("dns"), Qt::LeftButton);
+    Type("10.77.0.53");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    const auto set = CapturedSet(unit, 1);
+    ASSERT_FALSE(set.empty()) << "Return in a field is Set-->";
+    EXPECT_EQ(std::vector<int>(set.begin() + 5 + 12, set.begin() + 5 + 16), (std::vector<int>{10, 77, 0, 1}));
+    EXPECT_EQ(std::vector<int>(set.begin() + 5 + 114, set.begin() + 5 + 118), (std::vector<int>{10, 77, 0, 53}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, SetCheckWaitMs + 3000));
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000));
+
+    boxes.questions.clear();
+    boxes.answerYes = true;
+    QTest::mouseClick(Find("gateway"), Qt::LeftButton);
+    Type("10.77.0.2");
+    Click("closeButton");
+    EXPECT_EQ(boxes.questions, QStringList{question});
+    EXPECT_FALSE(dialog->isVisible()) << "Yes discards them, and the dialog ends";
+}
+
+// A drop onto an address field replaces the whole field, as a paste does;
+// blanks typed or pasted around an address go when the field is left.
+TEST_F(FinderDialogTest, ADropReplacesTheWholeAddress)
+{
+    lan->AddUnit("10.77.0.21", {"--unit-ip", "10.77.0.21"});
+    Open();
+    ASSERT_TRUE(WaitForEntries(1));
+    auto* ip = Find<IpAddressEdit>("ipAddress");
+    QMimeData data;
+    data.setText(" 10.0.0.9\n");
+    const QPoint middle = ip->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ip, &enter);
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ip, &drop);
+    EXPECT_EQ(ip->text(), "10.0.0.9");
+    EXPECT_FALSE(ip->Marked());
+
+    QTest::mouseClick(Find("gateway"), Qt::LeftButton);
+    Type(" 10.77.0.1  ");
+    EXPECT_FALSE(Find<IpAddressEdit>("gateway")->Marked()) << "blanks around are no part of the address";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Find<QLineEdit>("gateway")->text(), "10.77.0.1");
+}
+
+// The TFTP File field is marked as typed when a set would refuse it.
+TEST_F(FinderDialogTest, TheTftpFileIsMarkedAsTyped)
+{
+    Open();
+    Click("advancedButton");
+    auto* file = Find<QLineEdit>("tftpFile");
+    for (const char* text : {"ab\\xZZ", "ab\\", "a\\x00bc"}) {
+        QTest::mouseClick(file, Qt::LeftButton);
+        QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
+        Type(text);
+        EXPECT_FALSE(file->styleSheet().isEmpty()) << text;
+        EXPECT_FALSE(file->toolTip().isEmpty()) << text;
+    }
+    QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
+    Type("a\\x1Bb.bin");
+    EXPECT_TRUE(file->styleSheet().isEmpty());
 }
 
 }  // namespace
