@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QUrl>
@@ -27,6 +28,7 @@
 #include "finder/qt/about_box.h"
 #include "finder/qt/baudrate_validator.h"
 #include "finder/qt/dialog_units.h"
+#include "finder/qt/field_ground.h"
 #include "finder/qt/ip_address_edit.h"
 #include "finder/qt/latin1_validator.h"
 #include "finder/qt/network_delegate.h"
@@ -185,7 +187,10 @@ void FinderDialog::SelectRow(std::size_t row)
 {
     const QSignalBlocker quiet(unitList);
     unitList->setCurrentRow(int(row));
+    // Into view up or down; sideways the list stays where the user put it.
+    const int across = unitList->horizontalScrollBar()->value();
     unitList->scrollToItem(unitList->item(int(row)));
+    unitList->horizontalScrollBar()->setValue(across);
 }
 
 // The networks' column is wide enough for every network a row can name; rows
@@ -228,8 +233,7 @@ QWidget* FinderDialog::MarkedWidget(FinderField field) const
     }
 }
 
-// A field the unit reports otherwise than set gets an amber ground (a field
-// that is not valid as typed is red, and that shows above it).
+// A field the unit reports otherwise than set gets an amber ground.
 void FinderDialog::ShowMarks()
 {
     const std::vector<FinderField>& marked = model_->Marked();
@@ -238,15 +242,11 @@ void FinderDialog::ShowMarks()
                               FinderField::BootDelay, FinderField::TrapMode, FinderField::BootToApplication,
                               FinderField::MonitorPort}) {
         QWidget* w = MarkedWidget(field);
-        const bool on = std::find(marked.begin(), marked.end(), field) != marked.end();
-        QPalette palette = w->parentWidget()->palette();
-        if (on) {
-            palette.setColor(QPalette::Base, QColor(0xff, 0xe0, 0x8a));
-            palette.setColor(QPalette::Window, QColor(0xff, 0xe0, 0x8a));
-        }
-        w->setPalette(palette);
-        w->setAutoFillBackground(on && qobject_cast<QCheckBox*>(w));
-        w->setProperty("differs", on);
+        const bool differs = std::find(marked.begin(), marked.end(), field) != marked.end();
+        if (auto* address = qobject_cast<IpAddressEdit*>(w))
+            address->SetDiffers(differs);
+        else
+            PaintGround(w, w == tftpFile && tftpFile->property("invalid").toBool(), differs);
     }
 }
 
@@ -370,7 +370,7 @@ void FinderDialog::WatchEdits()
 void FinderDialog::MarkTftpFile()
 {
     const bool bad = !FinderDialogModel::TftpFileValid(Latin1(tftpFile->text()));
-    tftpFile->setStyleSheet(bad ? "QLineEdit { background-color: #ffd6d6; }" : QString());
+    PaintGround(tftpFile, bad, tftpFile->property("differs").toBool());
     tftpFile->setToolTip(bad ? QString::fromStdString(FinderDialogModel::TftpFileText()) : QString());
 }
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include "finder/core/settings_conversions.h"
+#include "finder/qt/field_ground.h"
 
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -36,9 +37,15 @@ void IpAddressEdit::SetOctets(const Ipv4Octets& octets)
 void IpAddressEdit::Mark()
 {
     marked_ = !text().isEmpty() && !Octets();
-    setStyleSheet(marked_ ? "QLineEdit { background-color: #ffd6d6; }" : QString());
+    PaintGround(this, marked_, differs_);
     setToolTip(marked_ ? "Not an IPv4 address: four numbers 0 to 255 with dots between them, as 192.168.1.10"
                        : QString());
+}
+
+void IpAddressEdit::SetDiffers(bool differs)
+{
+    differs_ = differs;
+    PaintGround(this, marked_, differs_);
 }
 
 void IpAddressEdit::focusInEvent(QFocusEvent* event)

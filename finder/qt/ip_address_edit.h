@@ -22,6 +22,8 @@ public:
     void SetOctets(const Ipv4Octets& octets);
     // Whether the text is marked as not an address (an empty field is not).
     bool Marked() const { return marked_; }
+    // Marks the field as one the unit reports otherwise than set.
+    void SetDiffers(bool differs);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -37,4 +39,5 @@ private:
 
     bool selectOnRelease_ = false;  // a click brought the focus: select all once it is released
     bool marked_ = false;
+    bool differs_ = false;
 };

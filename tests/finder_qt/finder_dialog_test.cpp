@@ -1227,6 +1227,7 @@ TEST_F(FinderDialogTest, ADropReplacesTheWholeAddress)
     QTest::mouseClick(Find("gateway"), Qt::LeftButton);
     Type(" 10.77.0.1  ");
     EXPECT_FALSE(Find<IpAddressEdit>("gateway")->Marked()) << "blanks around are no part of the address";
+    EXPECT_EQ(Find("gateway")->font(), Find("dns")->font()) << "marked on the way, in the dialog's font still";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(Find<QLineEdit>("gateway")->text(), "10.77.0.1");
 }
@@ -1241,12 +1242,12 @@ TEST_F(FinderDialogTest, TheTftpFileIsMarkedAsTyped)
         QTest::mouseClick(file, Qt::LeftButton);
         QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
         Type(text);
-        EXPECT_FALSE(file->styleSheet().isEmpty()) << text;
+        EXPECT_TRUE(file->property("invalid").toBool()) << text;
         EXPECT_FALSE(file->toolTip().isEmpty()) << text;
     }
     QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
     Type("a\\x1Bb.bin");
-    EXPECT_TRUE(file->styleSheet().isEmpty());
+    EXPECT_FALSE(file->property("invalid").toBool());
 }
 
 }  // namespace
