@@ -89,7 +89,8 @@ std::string DateTimeText(double value)
 std::string DateTimeText(const CivilDateTime& c)
 {
     const int weekday = int(((DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) % 7) + 11) % 7);
-    return LocalDateText(c, weekday, c.hour != 0 || c.minute != 0 || c.second != 0);
+    // Always with the time, midnight too: a column of one format for scripts.
+    return LocalDateText(c, weekday, true);
 }
 
 std::optional<CivilDateTime> ParseCivilDateTime(const std::string& text)

@@ -23,9 +23,9 @@ CivilDateTime CivilFromValue(double value);
 // The value of a local calendar moment; nullopt when a field is out of range.
 std::optional<double> ValueFromCivil(const CivilDateTime& civil);
 
-// The standard short text of a value: the locale's short date (with a
-// four-digit year), then, unless the time of day is exactly midnight to the
-// second, a blank and the locale's time with whole seconds. Uses LC_TIME.
+// The short text of a value: the locale's short date (with a four-digit
+// year), a blank and the locale's time with whole seconds, midnight
+// included. Uses LC_TIME.
 std::string DateTimeText(double value);
 std::string DateTimeText(const CivilDateTime& civil);
 

@@ -15,8 +15,10 @@ const char* const Description =
 Reads a unit's log from scripts and terminals.
 )";
 
-const char* const ExitStatus = R"(Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error,
-130 a read stopped with Ctrl-C.
+const char* const ExitStatus = R"(Exit status: 0 success, 1 unit unreachable or a command failed, 2 usage error;
+a read or watch stopped by a signal ends by it once the unit's logging is restored:
+130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP (on Windows, Ctrl-C, Ctrl-Break and
+closing the console all give 130).
 )";
 
 // What the table fills in as it reads a command line.

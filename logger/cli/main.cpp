@@ -233,7 +233,8 @@ int main(int argc, char** argv)
         return out.Status(ExitOk);
     }
     if (!parsed.options) {
-        std::fprintf(stderr, "tessard-cli: %s\n%s", parsed.error.c_str(), CliHelp().c_str());
+        // The reason stays in view, as cavrel-cli and unitsim give it.
+        std::fprintf(stderr, "tessard-cli: %s\n(see tessard-cli --help)\n", parsed.error.c_str());
         return ExitUsage;
     }
     UnitSession session;

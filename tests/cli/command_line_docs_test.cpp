@@ -102,3 +102,24 @@ TEST(CommandLineDocs, WordsMatchTheTables)
     for (const std::string& fault : ReplyFaultNames())
         EXPECT_NE(man.find(fault), std::string::npos) << fault;
 }
+
+// Every exit status a man page lists, the program's --help lists too.
+TEST(CommandLineDocs, HelpListsEveryExitStatus)
+{
+    const struct {
+        const char* page;
+        std::string help;
+    } programs[] = {{"tessard-cli", CliHelp()}, {"cavrel-cli", CavrelCliHelp()}};
+    for (const auto& program : programs) {
+        const std::string man = Packaging(std::string("man/") + program.page + ".1.scd");
+        const std::string statuses = man.substr(man.find("# EXIT STATUS"));
+        const std::set<std::string> numbers = Matches(statuses.substr(0, statuses.find("\n# ", 1)), "\n\\*([0-9]+)\\*|, \\*([0-9]+)\\*");
+        ASSERT_FALSE(numbers.empty()) << program.page;
+        for (std::string number : numbers) {
+            number.erase(0, number.find_first_of("0123456789"));
+            number.erase(number.find('*'));
+            EXPECT_TRUE(std::regex_search(program.help, std::regex("\\b" + number + "\\b")))
+                << program.page << " --help does not name exit status " << number;
+        }
+    }
+}

@@ -21,15 +21,15 @@ struct TextCase {
 TEST_F(DateTimeValueTest, StandardTextInTheCLocale)
 {
     const TextCase cases[] = {
-        {0.0, "12/30/1899"},                        // day zero, midnight: no time part
+        {0.0, "12/30/1899 00:00:00"},               // day zero, midnight: the time all the same
         {0.5, "12/30/1899 12:00:00"},
         {-1.25, "12/29/1899 06:00:00"},             // before day zero: days back, the time forward
         {-49.7098, "11/11/1899 17:02:06"},         // 17:02:06.72
         {-0.25, "12/30/1899 06:00:00"},             // under a day back is still day zero
         {45365.37855324074, "03/14/2024 09:05:07"},
-        {45365.0, "03/14/2024"},
+        {45365.0, "03/14/2024 00:00:00"},
         {45365.99999, "03/14/2024 23:59:59"},       // milliseconds are not shown
-        {2.0 + 400.0 / 86400000.0, "01/01/1900"},   // under a second past midnight: shown as midnight
+        {2.0 + 400.0 / 86400000.0, "01/01/1900 00:00:00"},  // under a second past midnight: shown as midnight
     };
     for (const auto& c : cases)
         EXPECT_EQ(DateTimeText(c.value), c.text) << c.value;

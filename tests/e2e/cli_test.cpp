@@ -306,6 +306,9 @@ TEST(TessardCli, UsageErrorsSendNothing)
         const ProcessResult r = RunProgram(argv);
         EXPECT_EQ(r.exitCode, 2) << row.args[1];
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("tessard-cli: "), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - std::string("\n(see tessard-cli --help)\n").size())
+            << "one line with the reason, then the pointer to the help:\n" << r.err;
         EXPECT_EQ(r.err.find(longText), std::string::npos) << "a long argument is not echoed whole";
         EXPECT_EQ(r.err.find(std::string(300, ' ')), std::string::npos) << "nor a long run of blanks";
     }
@@ -465,7 +468,9 @@ TEST(TessardCli, SearchesAndDatesOnTheDayTheClocksChange)
         << dated.err;
     const ProcessResult skipped = atHalfPastThree({"find", "2027-03-14 02:30:00"});
     EXPECT_EQ(skipped.exitCode, 2);
-    EXPECT_NE(skipped.err.find("\"2027-03-14 02:30:00\" does not exist here: the clocks skip it"), std::string::npos)
+    EXPECT_NE(skipped.err.find("\"2027-03-14 02:30:00\" does not exist here: the clocks skip it\n"
+                               "(see tessard-cli --help)\n"),
+              std::string::npos)
         << skipped.err;
     unsetenv("FAKETIME_DONT_FAKE_MONOTONIC");
     unsetenv("TZ");

@@ -42,6 +42,8 @@ TEST(RecordFormat, Lines)
     const LineCase cases[] = {
         {"example", example, -1, false, 1, 0, 0, "7,1,1000,2,1,3,200,0"},
         {"example with date", example, -1, true, 1, 61000, Noon, "7,1,1000,03/14/2024 11:59:00,2,1,3,200,0"},
+        {"logged at midnight: the time all the same", example, -1, true, 1, 43201000, Noon,
+         "7,1,1000,03/14/2024 00:00:00,2,1,3,200,0"},
         {"no data", RecordBytes(9, 3, 5, 0, 0, {}), -1, false, 10, 0, 0, "3,1,50,0,0"},
         {"zero cmd", RecordBytes(2, 0, 5, 0, 0, {}), -1, true, 10, 0, 0, "zero cmd"},
         {"kind 0", RecordBytes(0, 7, 5, 0, 0, {}), -1, false, 10, 0, 0, ""},
