@@ -13,8 +13,9 @@ class QWidget;
 
 // Sizes `window` to `wanted`, or to the room its screen has when that is
 // less (a side that must scroll gives the other side room for its scroll
-// bar, screen permitting), and moves it into the screen's available area. With `fixed`, the
-// window's size is fixed at that (a dialog the user does not resize).
+// bar, screen permitting), and moves it into the screen's available area.
+// With `fixed`, the window's size is fixed at that (a dialog the user does
+// not resize).
 void FitOnScreen(QWidget* window, const QSize& wanted, bool fixed);
 
 // A scroll area for a window's content: no frame, no scroll bars while the
