@@ -1158,6 +1158,8 @@ TEST_F(FinderDialogTest, UnsentEditsAreNeverLostWithoutAsking)
     lan->AddUnit("10.77.0.30", {"--unit-ip", "10.77.0.30", "--mac", "02:00:5E:00:00:30"});
     Open();
     ASSERT_TRUE(WaitForEntries(2));
+    // The first row, whichever unit answered first (and was shown).
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(0)).center());
     ASSERT_EQ(Find<QLineEdit>("macAddress")->text(), "02-00-5E-00-00-21");
     QTest::mouseClick(Find("gateway"), Qt::LeftButton);
     Type("10.77.0.1");
