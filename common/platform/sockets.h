@@ -51,6 +51,7 @@ enum class SocketError {
     Interrupted,    // a signal came first; try again
     WouldBlock,     // nothing to take or no room, on a non-blocking socket
     AddressInUse,   // a bind to a port another socket holds
+    Reset,          // the peer reset or aborted the connection
     Other,
 };
 SocketError LastSocketError();
@@ -70,12 +71,22 @@ bool OpenBroadcastHearing(const sockaddr_in& bound, int* hearing, std::string* e
 // old connections linger. Never lets two listeners share the port.
 void AllowQuickRebind(int listener);
 
+// Why a connection could not be made, as far as a person acts on it.
+enum class ConnectFailure : std::uint8_t {
+    None,
+    Refused,      // the peer answered with a reset: nothing listens on the port
+    NoAnswer,     // no answer within the limit, or the host did not answer on its network
+    NoRoute,      // this machine has no route to the network
+    GivenUp,      // the caller gave the attempt up
+    Other,
+};
+
 // Connects within `limitMs`; the socket is blocking again afterwards. With
 // `keepWaiting`, the wait goes in slices of ConnectSliceMs and asks it
 // between two: a caller keeps its window alive there, and gives up the
-// attempt by returning false.
+// attempt by returning false. On failure, `why` (when given) says why.
 bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs,
-                   const std::function<bool()>& keepWaiting = {});
+                   const std::function<bool()>& keepWaiting = {}, ConnectFailure* why = nullptr);
 constexpr int ConnectSliceMs = 30;
 
 // An accepted connection, -1 when none could be taken.

@@ -52,6 +52,9 @@ SocketError LastSocketError()
     case 0: return SocketError::None;
     case EINTR: return SocketError::Interrupted;
     case EADDRINUSE: return SocketError::AddressInUse;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE: return SocketError::Reset;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
@@ -99,12 +102,41 @@ void AllowQuickRebind(int listener)
     SetSocketOption(listener, SOL_SOCKET, SO_REUSEADDR, 1);
 }
 
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting)
+namespace {
+
+ConnectFailure ConnectFailureOf(int error)
 {
+    switch (error) {
+    case ECONNREFUSED: return ConnectFailure::Refused;
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return ConnectFailure::NoAnswer;
+    case ENETUNREACH:
+    case ENETDOWN: return ConnectFailure::NoRoute;
+    default: return ConnectFailure::Other;
+    }
+}
+
+bool Failed(ConnectFailure failure, ConnectFailure* why)
+{
+    if (why)
+        *why = failure;
+    return false;
+}
+
+}  // namespace
+
+bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting,
+                   ConnectFailure* why)
+{
+    if (why)
+        *why = ConnectFailure::None;
     if (!SetBlocking(socket, false))
-        return false;
+        return Failed(ConnectFailure::Other, why);
     int rc = connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (rc < 0 && errno == EINPROGRESS) {
+    if (rc < 0 && errno != EINPROGRESS)
+        return Failed(ConnectFailureOf(errno), why);
+    if (rc < 0) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
@@ -117,19 +149,22 @@ bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const st
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0)
-                return false;
+                return Failed(ConnectFailure::Other, why);
             if (ready > 0)
                 break;
-            if (Clock::now() >= deadline || (keepWaiting && !keepWaiting()))
-                return false;
+            if (Clock::now() >= deadline)
+                return Failed(ConnectFailure::NoAnswer, why);
+            if (keepWaiting && !keepWaiting())
+                return Failed(ConnectFailure::GivenUp, why);
         }
         int error = 0;
         socklen_t size = sizeof error;
-        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) < 0 || error != 0)
-            return false;
-        rc = 0;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) < 0)
+            return Failed(ConnectFailure::Other, why);
+        if (error != 0)
+            return Failed(ConnectFailureOf(error), why);
     }
-    return rc == 0 && SetBlocking(socket, true);
+    return SetBlocking(socket, true) || Failed(ConnectFailure::Other, why);
 }
 
 int AcceptConnection(int listener)

@@ -75,6 +75,8 @@ SocketError LastSocketError()
     case WSAEINTR: return SocketError::Interrupted;
     case WSAEWOULDBLOCK: return SocketError::WouldBlock;
     case WSAEADDRINUSE: return SocketError::AddressInUse;
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return SocketError::Reset;
     default: return SocketError::Other;
     }
 }
@@ -115,14 +117,41 @@ void AllowQuickRebind(int)
     // its SO_REUSEADDR would let a second listener take the port as well.
 }
 
-bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting)
+namespace {
+
+ConnectFailure ConnectFailureOf(int error)
 {
+    switch (error) {
+    case WSAECONNREFUSED: return ConnectFailure::Refused;
+    case WSAETIMEDOUT:
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN: return ConnectFailure::NoAnswer;
+    case WSAENETUNREACH:
+    case WSAENETDOWN: return ConnectFailure::NoRoute;
+    default: return ConnectFailure::Other;
+    }
+}
+
+bool Failed(ConnectFailure failure, ConnectFailure* why)
+{
+    if (why)
+        *why = failure;
+    return false;
+}
+
+}  // namespace
+
+bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const std::function<bool()>& keepWaiting,
+                   ConnectFailure* why)
+{
+    if (why)
+        *why = ConnectFailure::None;
     if (!SetBlocking(socket, false))
-        return false;
+        return Failed(ConnectFailure::Other, why);
     const SOCKET s = Native(socket);
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
-            return false;
+            return Failed(ConnectFailureOf(WSAGetLastError()), why);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -139,15 +168,23 @@ bool ConnectWithin(int socket, const sockaddr_in& address, int limitMs, const st
             FD_SET(s, &failed);
             timeval limit{wait / 1000, (wait % 1000) * 1000};
             const int ready = select(0, nullptr, &writable, &failed, &limit);
-            if (ready < 0 || FD_ISSET(s, &failed))
-                return false;
+            if (ready < 0)
+                return Failed(ConnectFailure::Other, why);
+            if (FD_ISSET(s, &failed)) {
+                int error = 0;
+                int size = sizeof error;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+                return Failed(ConnectFailureOf(error), why);
+            }
             if (ready > 0 && FD_ISSET(s, &writable))
                 break;
-            if (std::chrono::steady_clock::now() >= deadline || (keepWaiting && !keepWaiting()))
-                return false;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Failed(ConnectFailure::NoAnswer, why);
+            if (keepWaiting && !keepWaiting())
+                return Failed(ConnectFailure::GivenUp, why);
         }
     }
-    return SetBlocking(socket, true);
+    return SetBlocking(socket, true) || Failed(ConnectFailure::Other, why);
 }
 
 int AcceptConnection(int listener)

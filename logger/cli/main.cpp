@@ -127,25 +127,27 @@ void PrintStatus(StandardOutput& out, const StatusPanel& panel)
     out.Line(std::string("Log TCP: ") + (panel.logTcp ? "1" : "0"));
 }
 
-// Lines on standard output; a unit falling silent said on standard error.
+// Lines on standard output; a unit that stops answering said on standard
+// error, in the words of the window's status line.
 class CliWatchHooks : public WatchHooks {
 public:
-    explicit CliWatchHooks(StandardOutput& out) : out_(out) {}
+    CliWatchHooks(StandardOutput& out, const std::string& unitName) : out_(out), unitName_(unitName) {}
     void Line(const std::string& line) override { out_.Line(line); }
-    void FellSilent(const LinkResult& status) override
+    void StoppedAnswering(const LinkResult& status) override
     {
-        std::fprintf(stderr, "tessard-cli: watch: no answer from the unit: %s (result %d)\n",
-                     StatusProblemText(status).c_str(), status.code);
+        std::fprintf(stderr, "tessard-cli: watch: %s (result %d)\n",
+                     TextForOutput(StatusFailingText(unitName_, status)).c_str(), status.code);
     }
     bool GoOn() override { return out_.Ok(); }
 
 private:
     StandardOutput& out_;
+    std::string unitName_;
 };
 
 int RunWatch(StandardOutput& out, UnitSession& session, int seconds, bool withDate)
 {
-    CliWatchHooks hooks(out);
+    CliWatchHooks hooks(out, session.unitName);
     if (!WatchUnit(session, seconds, withDate, hooks)) {
         std::fprintf(stderr, "tessard-cli: watch: the unit stopped answering\n");
         return out.Status(ExitFailed);

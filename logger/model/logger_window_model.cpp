@@ -161,6 +161,7 @@ bool LoggerWindowModel::AddressReturn()
 
 void LoggerWindowModel::ConnectClick(bool down)
 {
+    statusHeld_ = false;
     view_.connectDown = down;
     if (phase_ == Phase::Connecting) {
         // The button released while the attempt waits gives it up; a click
@@ -275,22 +276,35 @@ void LoggerWindowModel::RememberAddress(const std::string& address)
 }
 
 // A status refresh's outcome: the panel when it came; when refreshes have
-// failed for a while, the status line says so and the panel shows that its
-// values are old, until the unit answers again.
+// failed for a while, the status line says why (again whenever the kind of
+// failure changes) and the panel shows that its values are old, until the
+// unit answers again. A held line (a failed restore) stays until a status
+// shows the logging on.
 void LoggerWindowModel::ShowStatus(const std::optional<StatusPanel>& panel, const LinkResult& result)
 {
     if (panel) {
         view_.panel = *panel;
-        if (watch_.Answered(NowMs()) == ResponseWatch::Change::CameBack) {
+        const bool cameBack = watch_.Answered(NowMs()) == ResponseWatch::Change::CameBack;
+        if (cameBack)
             view_.panelStale = false;
+        const bool logging = panel->logSerial || panel->logTcp;
+        if (statusHeld_ && logging) {
+            statusHeld_ = false;
+            view_.status = connectedText_;
+        } else if (cameBack && !statusHeld_) {
             view_.status = connectedText_;
         }
+        failingText_.clear();
         return;
     }
-    if (watch_.Failed(NowMs()) == ResponseWatch::Change::FellSilent) {
+    if (watch_.Failed(NowMs()) == ResponseWatch::Change::StartedFailing)
         view_.panelStale = true;
-        view_.status = Utf8FromLatin1(NotRespondingText(unitName_, result));
-    }
+    if (!watch_.Failing())
+        return;
+    const std::string text = Utf8FromLatin1(StatusFailingText(unitName_, result));
+    if (text != failingText_ && !statusHeld_)
+        view_.status = text;
+    failingText_ = text;
 }
 
 void LoggerWindowModel::RefreshTick()
@@ -336,6 +350,7 @@ void LoggerWindowModel::WithDateClick(bool on)
 
 void LoggerWindowModel::SourcesClick(bool serial, bool tcp)
 {
+    statusHeld_ = false;
     view_.panel.logSerial = serial;
     view_.panel.logTcp = tcp;
     if (phase_ != Phase::Connected)
@@ -354,6 +369,7 @@ void LoggerWindowModel::SourcesClick(bool serial, bool tcp)
 
 void LoggerWindowModel::ResetClick()
 {
+    statusHeld_ = false;
     if (phase_ != Phase::Connected)
         return;
     // The reset erases the unit's log: asked first, with "No" the default.
@@ -399,6 +415,7 @@ void LoggerWindowModel::ReadFromStartClick(bool down)
         Changed();
         return;
     }
+    statusHeld_ = false;
     if (ending_)
         return;
     if (readRunning_) {
@@ -420,6 +437,7 @@ void LoggerWindowModel::ReadFromStartClick(bool down)
 
 void LoggerWindowModel::ReadLastClick()
 {
+    statusHeld_ = false;
     if (ending_)
         return;
     view_.start = view_.count;
@@ -473,6 +491,12 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
         view_.status = Capitalized(problem);
     else if (!renewed.empty())
         view_.status = renewed;  // a refresh during the read may have replaced it
+    if (outcome.restoreResult < 0) {
+        // The unit may be left with its logging off: said in the view, where
+        // the read's lines end, and held on the status line.
+        AppendLines({Capitalized(RestoreProblemText(outcome))});
+        statusHeld_ = true;
+    }
     if (ending_) {
         connectPending_ = false;
         readPending_ = false;
@@ -490,6 +514,7 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
 
 void LoggerWindowModel::FindClick(const CivilDateTime& fields, bool timeOfDayOnly)
 {
+    statusHeld_ = false;
     if (phase_ == Phase::Connecting)
         return;
     if (phase_ == Phase::NotConnected) {

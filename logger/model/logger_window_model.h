@@ -153,6 +153,10 @@ private:
     SearchOutcome lastSearch_;
     Phase phase_ = Phase::NotConnected;
     std::string connectedText_;  // shown again when the unit answers after a silence
+    std::string failingText_;    // the status line last given to failing status requests
+    // A failed restore of the logging sources stays on the status line until
+    // the user acts or a status shows the logging on again.
+    bool statusHeld_ = false;
     std::string unitName_;
     ResponseWatch watch_;
     bool tickQueued_ = false;      // a refresh waits or runs: the next tick adds none

@@ -19,6 +19,42 @@ std::string Bytes(std::uint8_t count)
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+std::string AddressText(const LinkPeer& peer)
+{
+    if (peer.port == 0)
+        return "the unit";
+    const auto& a = peer.address;
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+std::string RefusedText(const LinkPeer& peer)
+{
+    const std::string where = peer.port == 0 ? "" : " on port " + std::to_string(peer.port);
+    return "the unit refused the connection" + where + ": is the log server running, is the port right?";
+}
+
+std::string NoAnswerText(const LinkPeer& peer)
+{
+    return "no answer from " + AddressText(peer) + ": check the address, cable and route";
+}
+
+std::string NoRouteText(const LinkPeer& peer)
+{
+    return "no route from this PC to " + AddressText(peer) + ": check the address and the PC's network settings";
+}
+
+// A connection that could not be made, by why.
+std::string ConnectFailedText(std::uint8_t detail, const LinkPeer& peer)
+{
+    switch (detail) {
+    case ConnectRefused: return RefusedText(peer);
+    case ConnectNoAnswer: return NoAnswerText(peer);
+    case ConnectNoRoute: return NoRouteText(peer);
+    case ConnectGivenUp: return "the connection attempt was given up";
+    default: return "the unit cannot be reached";
+    }
+}
+
 }  // namespace
 
 std::string ModbusExceptionName(std::uint8_t code)
@@ -37,17 +73,24 @@ std::string ModbusExceptionName(std::uint8_t code)
     }
 }
 
-std::string LinkResultText(int result, std::uint8_t code)
+std::string LinkResultText(int result, std::uint8_t code, const LinkPeer& peer)
 {
     switch (result) {
-    case LinkErrConnect: return "the unit cannot be reached";
-    case LinkErrSendWait: return "the unit could not be reached within " + WaitText();
-    case LinkErrSend: return "the request could not be sent";
+    case LinkErrConnect: return ConnectFailedText(code, peer);
+    case LinkErrSendWait:
+        // A new connection the command needed: refused or unroutable says
+        // so; otherwise the unit stayed silent for the wait.
+        if (code == ConnectRefused || code == ConnectNoRoute)
+            return ConnectFailedText(code, peer);
+        return "the unit could not be reached within " + WaitText();
+    case LinkErrSend:
+        return code == ResetByUnit ? "the unit reset the connection" : "the request could not be sent";
     case LinkErrReplyWait: return "the unit did not answer within " + WaitText();
     case LinkErrClosed: return "the unit closed the connection";
-    case LinkErrShortReply: return "the connection was reset or the reply was cut short";
+    case LinkErrShortReply:
+        return code == ResetByUnit ? "the unit reset the connection mid-command" : "the reply was cut short";
     case LinkErrException:
-        return "the unit refused the command (exception " + std::to_string(code) + ": " + ModbusExceptionName(code) +
+        return "the unit answers but refuses: exception " + std::to_string(code) + " (" + ModbusExceptionName(code) +
                ")";
     case LinkErrNotAReply: {
         char hex[8];
@@ -66,15 +109,31 @@ std::string LinkResultText(int result, std::uint8_t code)
 
 std::string LinkResultText(const LinkResult& result)
 {
-    return LinkResultText(result.code, result.detail);
+    return LinkResultText(result.code, result.detail, result.peer);
 }
 
 std::string StepFailedText(const std::string& step, const LinkResult& result)
 {
-    return StepFailedText(step, result.code, result.detail);
+    return StepFailedText(step, result.code, result.detail, result.peer);
 }
 
-std::string StepFailedText(const std::string& step, int result, std::uint8_t failureDetail)
+std::string StepFailedText(const std::string& step, int result, std::uint8_t failureDetail, const LinkPeer& peer)
 {
-    return step + " failed: " + LinkResultText(result, failureDetail);
+    return step + " failed: " + LinkResultText(result, failureDetail, peer);
+}
+
+FailureKind FailureKindOf(const LinkResult& result)
+{
+    switch (result.code) {
+    case LinkErrConnect: return FailureKind::Unreachable;
+    case LinkErrSendWait:
+        return result.detail == ConnectRefused || result.detail == ConnectNoRoute ? FailureKind::Unreachable
+                                                                                  : FailureKind::Silent;
+    case LinkErrReplyWait: return FailureKind::Silent;
+    case LinkErrException: return FailureKind::Refusing;
+    case LinkErrSend:
+    case LinkErrClosed: return FailureKind::Dropped;
+    case LinkErrShortReply: return result.detail == ResetByUnit ? FailureKind::Dropped : FailureKind::Garbled;
+    default: return FailureKind::Garbled;
+    }
 }

@@ -27,9 +27,10 @@ std::string StoppedLine(std::int32_t done, std::int32_t count, const std::string
 
 }  // namespace
 
-std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail)
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail,
+                            const LinkPeer& peer)
 {
-    return StoppedLine(done, count, LinkResultText(result, failureDetail));
+    return StoppedLine(done, count, LinkResultText(result, failureDetail, peer));
 }
 
 std::string LogMovedLine(std::int32_t done, std::int32_t count)
@@ -58,13 +59,13 @@ std::string GivenUpText(int renewals)
 std::string ReadProblemText(const ReadOutcome& outcome)
 {
     std::string text;
-    const std::uint8_t code = outcome.failureDetail;
+    const LinkResult failed{outcome.result, outcome.failureDetail, outcome.peer};
     switch (outcome.end) {
-    case ReadEnd::StatusFailed: text = StatusProblemText(outcome.result, code); break;
-    case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", outcome.result, code); break;
-    case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", outcome.result, code); break;
+    case ReadEnd::StatusFailed: text = StatusProblemText(failed); break;
+    case ReadEnd::SourcesOffFailed: text = StepFailedText("logging off", failed); break;
+    case ReadEnd::PointerFailed: text = StepFailedText("set read pointer", failed); break;
     case ReadEnd::RecordFailed:
-        text = StepFailedText("next record", outcome.result, code) +
+        text = StepFailedText("next record", failed) +
                GivenUpText(outcome.renewalsUsedUp ? outcome.renewals : 0);
         break;
     case ReadEnd::LogMoved: text = std::string("read stopped: ") + LogMovedText; break;
@@ -72,13 +73,19 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     case ReadEnd::NoMoreRecords:
     case ReadEnd::Interrupted: break;
     }
-    if (outcome.restoreResult < 0) {
-        if (!text.empty())
-            text += "; ";
-        text += StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreFailureDetail) +
-                "; the unit may not be logging";
-    }
-    return text;
+    const std::string restore = RestoreProblemText(outcome);
+    if (!text.empty() && !restore.empty())
+        text += "; ";
+    return text + restore;
+}
+
+std::string RestoreProblemText(const ReadOutcome& outcome)
+{
+    if (outcome.restoreResult >= 0)
+        return {};
+    return StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreFailureDetail,
+                          outcome.peer) +
+           "; " + MayNotBeLoggingText;
 }
 
 namespace {
@@ -204,7 +211,8 @@ private:
     ReadOutcome Failed(int result, std::uint8_t detail)
     {
         DrainPipeline(link_);
-        hooks_.AppendLine(ReadStoppedLine(received_, count_, result, detail) + GivenUpText(givenUp_ ? renewals_ : 0));
+        hooks_.AppendLine(ReadStoppedLine(received_, count_, result, detail, link_.Peer()) +
+                          GivenUpText(givenUp_ ? renewals_ : 0));
         return Outcome(ReadEnd::RecordFailed, result, detail);
     }
 
@@ -284,7 +292,9 @@ private:
 
 }  // namespace
 
-ReadOutcome ReadRecords(UnitSession& session, ReadHooks& hooks, std::int32_t start, std::int32_t count)
+namespace {
+
+ReadOutcome ReadFromUnit(UnitSession& session, ReadHooks& hooks, std::int32_t start, std::int32_t count)
 {
     UnitLink& link = session.link;
     std::uint8_t* buffer = session.buffer.data();
@@ -327,5 +337,14 @@ ReadOutcome ReadRecords(UnitSession& session, ReadHooks& hooks, std::int32_t sta
     ReadOutcome outcome = pointerResult < 0 ? records.RunAfter(pointerResult) : records.Run();
     outcome.restoreResult = std::min(SendSetSources(link, buffer, savedSources), 0);
     outcome.restoreFailureDetail = link.LastFailureDetail();
+    return outcome;
+}
+
+}  // namespace
+
+ReadOutcome ReadRecords(UnitSession& session, ReadHooks& hooks, std::int32_t start, std::int32_t count)
+{
+    ReadOutcome outcome = ReadFromUnit(session, hooks, start, count);
+    outcome.peer = session.link.Peer();
     return outcome;
 }

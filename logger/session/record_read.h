@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "logger/session/unit_link.h"
+
 class ReadHooks {
 public:
     virtual ~ReadHooks() = default;
@@ -55,11 +57,13 @@ struct ReadOutcome {
     std::uint8_t restoreFailureDetail = 0;
     int renewals = 0;  // new connections the read took up again on
     bool renewalsUsedUp = false;  // a link failure came when no renewal was left
+    LinkPeer peer;     // the unit read from, for the words of a failed connection
 };
 
 // The last line of a read that a failed next-record command cut short:
 // "Read stopped after 383 of 3000 records: the unit did not answer within 1 s".
-std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail);
+std::string ReadStoppedLine(std::int32_t done, std::int32_t count, int result, std::uint8_t failureDetail,
+                            const LinkPeer& peer = {});
 // "Read stopped after 500 of 3000 records: the unit's log moved while the read was cut off"
 std::string LogMovedLine(std::int32_t done, std::int32_t count);
 constexpr const char* LogMovedText = "the unit's log moved while the read was cut off";
@@ -69,9 +73,16 @@ std::string RenewedText(std::int32_t atRecord);
 // A new connection at most this often per read, and once per record.
 constexpr int MaxRenewals = 3;
 
+// What a failed restore of the logging sources adds, in the window and in
+// tessard-cli alike.
+constexpr const char* MayNotBeLoggingText = "the unit may not be logging";
+
 // What went wrong in a read, in words ("next record failed: ..."), with the
 // failed restore of the logging sources after it; empty when nothing did.
 std::string ReadProblemText(const ReadOutcome& outcome);
+// The failed restore alone: "restoring the logging sources failed: …; the
+// unit may not be logging"; empty when the restore went through.
+std::string RestoreProblemText(const ReadOutcome& outcome);
 
 // Most next-record requests in flight; a read starts with two and adds one
 // for each reply that comes.

@@ -36,12 +36,7 @@ StatusPanel StatusPanelTexts(const StatusBlock& s)
 
 std::string StatusProblemText(const LinkResult& result)
 {
-    return StatusProblemText(result.code, result.detail);
-}
-
-std::string StatusProblemText(int result, std::uint8_t failureDetail)
-{
-    return StepFailedText("status", result, failureDetail);
+    return StepFailedText("status", result);
 }
 
 std::optional<StatusBlock> ReadUnitStatus(UnitSession& session, LinkResult* result)
@@ -49,7 +44,7 @@ std::optional<StatusBlock> ReadUnitStatus(UnitSession& session, LinkResult* resu
     int r = 0;
     auto status = ReadStatus(session.link, session.buffer.data(), &r);
     if (result)
-        *result = {r, session.link.LastFailureDetail()};
+        *result = session.link.Result(r);
     if (status) {
         session.lastStatusTicks = status->cpuTicks;
         session.lastStatusMarkTicks = status->markTicks;

@@ -28,7 +28,6 @@ std::string RecordedTimeText(std::uint32_t markMs, std::uint32_t cpuMs);
 StatusPanel StatusPanelTexts(const StatusBlock& status);
 
 // Why a status command gave no status block, in words ("status failed: ...").
-std::string StatusProblemText(int result, std::uint8_t failureDetail);
 std::string StatusProblemText(const LinkResult& result);
 
 class UnitSession;

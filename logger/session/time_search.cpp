@@ -86,7 +86,7 @@ SearchOutcome SearchBefore(UnitSession& session, std::int64_t chosen)
     if (out.end != SearchEnd::FindFailed)
         return out;
     const int r = SendFindTime(session.link, session.buffer.data(), out.targetTicks);
-    out.result = {r, session.link.LastFailureDetail()};
+    out.result = session.link.Result(r);
     // A reply too short to hold an index fails the command already.
     const auto index = r < 0 ? std::nullopt : RecordIndex(session.buffer.data(), r);
     if (!index)

@@ -15,12 +15,12 @@ ConnectOutcome ConnectToUnit(UnitSession& session, const std::string& address, i
     session.unitName.clear();
     const int connected = session.link.Connect(address.c_str(), port, keepWaiting);
     if (connected < 0) {
-        outcome.result = {connected, 0};
+        outcome.result = session.link.Result(connected);
         return outcome;
     }
     std::uint8_t reply[CommandBufferSize] = {};
     const int r = SendIdentify(session.link, reply);
-    outcome.result = {r, session.link.LastFailureDetail()};
+    outcome.result = session.link.Result(r);
     if (r <= 0) {
         outcome.end = ConnectEnd::NoResponse;
         return outcome;
@@ -67,28 +67,35 @@ TickOutcome RunTick(UnitSession& session, bool monitor, bool withDate, const std
 void ResponseWatch::Restart(std::int64_t nowMs)
 {
     lastAnswerMs_ = nowMs;
-    silent_ = false;
+    failing_ = false;
 }
 
 ResponseWatch::Change ResponseWatch::Answered(std::int64_t nowMs)
 {
     lastAnswerMs_ = nowMs;
-    if (!silent_)
+    if (!failing_)
         return Change::None;
-    silent_ = false;
+    failing_ = false;
     return Change::CameBack;
 }
 
 ResponseWatch::Change ResponseWatch::Failed(std::int64_t nowMs)
 {
-    if (silent_ || nowMs - lastAnswerMs_ < NotRespondingMs)
+    if (failing_ || nowMs - lastAnswerMs_ < FailingMs)
         return Change::None;
-    silent_ = true;
-    return Change::FellSilent;
+    failing_ = true;
+    return Change::StartedFailing;
 }
 
-std::string NotRespondingText(const std::string& unitName, const LinkResult& result)
+std::string StatusFailingText(const std::string& unitName, const LinkResult& result)
 {
     const std::string who = unitName.empty() ? "The unit" : unitName;
-    return who + " is not responding: " + StatusProblemText(result);
+    switch (FailureKindOf(result)) {
+    case FailureKind::Silent: return who + " is not responding: " + StatusProblemText(result);
+    case FailureKind::Refusing: return who + " refuses the status request: " + LinkResultText(result);
+    case FailureKind::Unreachable: return who + " cannot be reached: " + StatusProblemText(result);
+    case FailureKind::Dropped: return who + " dropped the connection: " + StatusProblemText(result);
+    case FailureKind::Garbled: break;
+    }
+    return who + " sends replies that cannot be read: " + StatusProblemText(result);
 }

@@ -54,27 +54,32 @@ struct TickOutcome {
 TickOutcome RunTick(UnitSession& session, bool monitor, bool withDate, const std::function<void(const std::string&)>& appendLine,
                     const std::function<bool()>& goOn = {});
 
-// Whether the unit still answers its status refreshes. A unit whose
-// refreshes have failed for NotRespondingMs since its last answer is not
-// responding; the first answer after that brings it back.
+// Whether the unit still answers its status refreshes with a status. A unit
+// whose refreshes have failed, for whatever reason, for FailingMs since its
+// last status is failing; the first status after that brings it back.
 class ResponseWatch {
 public:
-    static constexpr std::int64_t NotRespondingMs = 2000;
+    static constexpr std::int64_t FailingMs = 2000;
 
-    enum class Change { None, FellSilent, CameBack };
+    enum class Change { None, StartedFailing, CameBack };
 
     // A new connection, answering as far as anyone knows.
     void Restart(std::int64_t nowMs);
     Change Answered(std::int64_t nowMs);
     Change Failed(std::int64_t nowMs);
-    bool NotResponding() const { return silent_; }
+    bool Failing() const { return failing_; }
 
 private:
     std::int64_t lastAnswerMs_ = 0;
-    bool silent_ = false;
+    bool failing_ = false;
 };
 
-// "SIM-UNIT is not responding: status failed: the unit did not answer
-// within 1 s"; the name's bytes as the unit sent them ("The unit" when it
-// gave none).
-std::string NotRespondingText(const std::string& unitName, const LinkResult& result);
+// The line that says a unit's status requests fail, headed by the kind of
+// failure, so that "not responding" means silence only: "PRESS-4 is not
+// responding: status failed: the unit did not answer within 1 s", "PRESS-4
+// refuses the status request: the unit answers but refuses: exception 4
+// (server device failure)", "PRESS-4 cannot be reached: status failed: the
+// unit refused the connection on port 502: …", "PRESS-4 dropped the
+// connection: …", "PRESS-4 sends replies that cannot be read: …". The name's
+// bytes as the unit sent them ("The unit" when it gave none).
+std::string StatusFailingText(const std::string& unitName, const LinkResult& result);

@@ -25,6 +25,7 @@ enum class Pipelining { Unknown, Yes, No };
 // on units that proved they echo the numbers, and from then on every command
 // is: a reply that carries another number answers no request of ours.
 struct UnitLink::State {
+    LinkPeer asked;  // the unit Connect was last asked for, kept after a disconnect
     sockaddr_in peer{};
     int live = -1;           // the socket the connection runs on now
     bool reconnect = false;  // the connection was ended after a command gave up
@@ -84,6 +85,25 @@ using LinkState = UnitLink::State;
 
 using Clock = std::chrono::steady_clock;
 
+std::uint8_t DetailOf(ConnectFailure failure)
+{
+    switch (failure) {
+    case ConnectFailure::Refused: return ConnectRefused;
+    case ConnectFailure::NoAnswer: return ConnectNoAnswer;
+    case ConnectFailure::NoRoute: return ConnectNoRoute;
+    case ConnectFailure::GivenUp: return ConnectGivenUp;
+    case ConnectFailure::None:
+    case ConnectFailure::Other: break;
+    }
+    return ConnectNoDetail;
+}
+
+// A send or receive that failed: ResetByUnit when the unit reset the connection.
+std::uint8_t BrokenDetail()
+{
+    return LastSocketError() == SocketError::Reset ? ResetByUnit : 0;
+}
+
 int MsLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -107,7 +127,7 @@ int WaitFor(int socket, short events, Clock::time_point deadline, short* seen = 
     }
 }
 
-enum class Discarded { All, PeerClosed, Broken, StillComing };
+enum class Discarded { All, PeerClosed, Broken, Reset, StillComing };
 
 // Throws away whatever already waits on the socket: no request asked for it.
 // A peer that keeps sending is given up on at `deadline`; a closed or reset
@@ -123,8 +143,10 @@ Discarded DiscardWaitingBytes(int socket, Clock::time_point deadline)
             const SocketError error = LastSocketError();
             if (error == SocketError::WouldBlock)
                 return Discarded::All;
+            if (error == SocketError::Reset)
+                return Discarded::Reset;
             if (error != SocketError::Interrupted)
-                return Discarded::Broken;  // reset, as a receive would fail
+                return Discarded::Broken;
         }
         if (Clock::now() >= deadline)
             return Discarded::StillComing;
@@ -154,14 +176,18 @@ void TuneConnection(int socket)
 
 // Connects a new socket to the unit within `limitMs` in place of the
 // connection given up, which closes now: with a reset when it was finished
-// (FinishConnection), so the unit drops what it has not read.
+// (FinishConnection), so the unit drops what it has not read. On failure,
+// the failure detail says why.
 bool Reconnect(LinkState& state, int limitMs)
 {
+    state.detail = ConnectNoDetail;
     const int fresh = OpenSocket(SOCK_STREAM);
     if (fresh < 0)
         return false;
-    if (!ConnectWithin(fresh, state.peer, limitMs)) {
+    ConnectFailure why = ConnectFailure::None;
+    if (!ConnectWithin(fresh, state.peer, limitMs, {}, &why)) {
         CloseSocket(fresh);
+        state.detail = DetailOf(why);
         return false;
     }
     CloseSocket(state.live);
@@ -193,9 +219,12 @@ int ReadyToSend(LinkState& state, Clock::time_point sendDeadline)
         const Discarded discarded = DiscardWaitingBytes(live, sendDeadline);
         if (discarded != Discarded::All) {
             GiveUp(live, state);
-            return discarded == Discarded::PeerClosed ? LinkErrClosed
-                   : discarded == Discarded::Broken   ? LinkErrShortReply
-                                                      : LinkErrSendWait;
+            switch (discarded) {
+            case Discarded::PeerClosed: return LinkErrClosed;
+            case Discarded::Reset: return state.Failed(LinkErrShortReply, ResetByUnit);
+            case Discarded::Broken: return LinkErrShortReply;
+            default: return LinkErrSendWait;
+            }
         }
         if (seen & POLLOUT)
             break;
@@ -215,8 +244,9 @@ int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length, i
 {
     const long sent = SendOnSocket(state.live, frame, length);
     if (sent < long(length)) {
+        const std::uint8_t detail = sent < 0 ? BrokenDetail() : 0;
         GiveUp(state.live, state);
-        return LinkErrSend;
+        return state.Failed(LinkErrSend, detail);
     }
     state.owed += frames;
     return 0;
@@ -301,7 +331,7 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
             if (error == SocketError::Interrupted || error == SocketError::WouldBlock)
                 continue;
             GiveUp(live, state);
-            return LinkErrShortReply;
+            return state.Failed(LinkErrShortReply, error == SocketError::Reset ? ResetByUnit : 0);
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
         // A unit with Nagle's algorithm on holds what follows until this
@@ -384,21 +414,27 @@ int UnitLink::Connect(const char* address, int port, const std::function<bool()>
     Disconnect();
     if (port <= 0)
         port = DefaultUnitPort;
-    if (!SocketsStart())
-        return LinkErrConnect;
-    const int s = OpenSocket(SOCK_STREAM);
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_port = htons(std::uint16_t(port));
     const bool parsed = address != nullptr && inet_pton(AF_INET, address, &target.sin_addr) == 1;
-    if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs, keepWaiting)) {
+    LinkPeer asked;
+    asked.port = port;
+    std::memcpy(asked.address.data(), &target.sin_addr, 4);
+    state_->asked = asked;
+    if (!SocketsStart())
+        return LinkErrConnect;
+    const int s = OpenSocket(SOCK_STREAM);
+    ConnectFailure why = ConnectFailure::Other;
+    if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs, keepWaiting, &why)) {
         CloseSocket(s);
         SocketsRelease();
-        return LinkErrConnect;
+        return state_->Failed(LinkErrConnect, parsed ? DetailOf(why) : ConnectNoDetail);
     }
     TuneConnection(s);
     LinkState& state = *state_;
     state = State{};
+    state.asked = asked;
     state.peer = target;
     state.live = s;
     state.started = true;
@@ -412,7 +448,9 @@ void UnitLink::Disconnect()
         CloseSocket(state.live);
     if (state.started)
         SocketsRelease();
+    const LinkPeer asked = state.asked;
     state = State{};
+    state.asked = asked;
 }
 
 bool UnitLink::Connected() const
@@ -428,6 +466,7 @@ int UnitLink::Socket() const
 int UnitLink::Command(std::uint8_t unitId, std::uint8_t command, int length, std::uint8_t* buffer)
 {
     LinkState& state = *state_;
+    state.detail = 0;
     if (const int refused = RequestRefused(state, length); refused < 0)
         return refused;
     if (state.InSequence())
@@ -529,6 +568,7 @@ void FinishConnection(LinkState& state)
 int UnitLink::RenewConnection()
 {
     LinkState& state = *state_;
+    state.detail = 0;
     if (state.live < 0)
         return LinkErrSendWait;
     FinishConnection(state);
@@ -579,6 +619,7 @@ bool UnitLink::ProbePipelining(std::uint8_t unitId, std::uint8_t command, int le
 int UnitLink::SendPipelined(std::uint8_t unitId, std::uint8_t command, int length, const std::uint8_t* payload)
 {
     LinkState& state = *state_;
+    state.detail = 0;
     if (const int refused = RequestRefused(state, length); refused < 0)
         return refused;
     const auto sendDeadline = Clock::now() + std::chrono::milliseconds(WaitLimitMs);
@@ -615,6 +656,7 @@ int UnitLink::SendPipelined(std::uint8_t unitId, std::uint8_t command, int lengt
 int UnitLink::TakePipelined(std::uint8_t* buffer)
 {
     LinkState& state = *state_;
+    state.detail = 0;
     if (state.live < 0)
         return LinkErrSendWait;
     if (state.lost > 0) {
@@ -645,6 +687,16 @@ void UnitLink::StopPipelining()
 std::uint8_t UnitLink::LastFailureDetail() const
 {
     return state_->detail;
+}
+
+LinkPeer UnitLink::Peer() const
+{
+    return state_->asked;
+}
+
+LinkResult UnitLink::Result(int code) const
+{
+    return {code, code < 0 ? state_->detail : std::uint8_t(0), state_->asked};
 }
 
 int UnitLink::FailedWithDetail(int result, std::uint8_t detail)

@@ -3,6 +3,7 @@
 // a time. Its calls return a non-negative value on success and one of the
 // result codes below on failure.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,12 +32,35 @@ constexpr int DefaultUnitPort = 502;
 constexpr int WaitLimitMs = LINK_WAIT_LIMIT_MS;  // each of the two waits of a command
 constexpr int ConnectLimitMs = 21'000;   // bound on a connection attempt
 
+// The failure detail of a connection that could not be made (Connect's
+// LinkErrConnect, and a command's LinkErrSendWait when the new connection it
+// needed could not be made): why, as far as a person acts on it.
+enum ConnectDetail : std::uint8_t {
+    ConnectNoDetail = 0,  // the sockets library or a socket failed, or no address
+    ConnectRefused = 1,   // the unit answered with a reset: nothing listens on the port
+    ConnectNoAnswer = 2,  // no answer within the limit, or the host did not answer on its network
+    ConnectNoRoute = 3,   // this PC has no route to the unit's network
+    ConnectGivenUp = 4,   // the caller gave the attempt up
+};
+// The failure detail of a send or receive that failed (LinkErrSend,
+// LinkErrShortReply) because the unit reset the connection.
+constexpr std::uint8_t ResetByUnit = 1;
+
+// The unit a link connects to, for the words of a connection that failed
+// ("no answer from 10.0.0.5"); port 0 while none is known.
+struct LinkPeer {
+    std::array<std::uint8_t, 4> address{};
+    int port = 0;
+};
+
 // A command's result (a length, or one of the codes above) with what its
 // failure leaves to tell: an exception code, a function code, a reply's
-// length (see UnitLink::LastFailureDetail).
+// length, why a connection failed (see UnitLink::LastFailureDetail), and
+// the unit it was sent to.
 struct LinkResult {
     int code = 0;
     std::uint8_t detail = 0;
+    LinkPeer peer;
 
     bool Failed() const { return code < 0; }
 };
@@ -54,8 +78,9 @@ public:
 
     // Connects to `address` (dotted-decimal IPv4 only, no name lookup) on
     // `port`, after closing any connection open; a port of 0 or less means
-    // 502. Returns 0 or LinkErrConnect. With `keepWaiting`, it is asked every
-    // few milliseconds while the attempt waits; false gives the attempt up.
+    // 502. Returns 0 or LinkErrConnect, with why in LastFailureDetail (a
+    // ConnectDetail). With `keepWaiting`, it is asked every few milliseconds
+    // while the attempt waits; false gives the attempt up.
     int Connect(const char* address, int port, const std::function<bool()>& keepWaiting = {});
     // Closes the connection and releases the sockets library.
     void Disconnect();
@@ -75,7 +100,7 @@ public:
     // that leaves the connection unusable (no reply in time, the unit closed
     // or reset it, a send that failed) ends the connection; the next command
     // opens a new one to the same unit within its wait to send
-    // (LinkErrSendWait when it cannot). So a late reply, however late, never
+    // (LinkErrSendWait when it cannot, with a ConnectDetail). So a late reply, however late, never
     // passes for another command's, and a unit that dropped the connection is
     // reached again. On a unit that proved it echoes transaction identifiers
     // (see ProbePipelining), every command carries a fresh one and a reply
@@ -132,8 +157,14 @@ public:
     // What the last failed command leaves to tell about its failure: the
     // exception code of a Modbus exception response (LinkErrException, byte
     // 8 of the response), the function code of a reply that is none
-    // (LinkErrNotAReply), or the length of a reply too short for its layout.
+    // (LinkErrNotAReply), the length of a reply too short for its layout,
+    // why a connection could not be made (ConnectDetail), or ResetByUnit.
+    // Each command starts with none (0).
     std::uint8_t LastFailureDetail() const;
+    // The unit last asked for by Connect, kept after a disconnect.
+    LinkPeer Peer() const;
+    // `code` with the last failure's detail and the peer.
+    LinkResult Result(int code) const;
     // Records a failure found after the link's own checks; returns `result`.
     int FailedWithDetail(int result, std::uint8_t detail);
 

@@ -24,13 +24,13 @@ std::optional<StatusPanel> UnitSession::RefreshStatus(LinkResult* result)
 LinkResult UnitSession::SetSources(std::uint8_t sources)
 {
     const int r = SendSetSources(link, buffer.data(), sources);
-    return {r, link.LastFailureDetail()};
+    return link.Result(r);
 }
 
 LinkResult UnitSession::ResetCounters()
 {
     const int r = SendResetCounters(link, buffer.data());
-    return {r, link.LastFailureDetail()};
+    return link.Result(r);
 }
 
 TickOutcome UnitSession::Tick(bool monitor, bool withDate, const std::function<void(const std::string&)>& appendLine,

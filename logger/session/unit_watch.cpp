@@ -20,7 +20,7 @@ bool WatchUnit(UnitSession& session, int seconds, bool withDate, WatchHooks& hoo
                                            [&] { return Clock::now() < end; });
         const bool status = t.panel.has_value();
         if (answering && !status && t.pollsAnswered == 0)
-            hooks.FellSilent(t.statusResult);
+            hooks.StoppedAnswering(t.statusResult);
         answering = status || t.pollsAnswered > 0;
     }
     return answering;

@@ -13,9 +13,9 @@ class WatchHooks {
 public:
     virtual ~WatchHooks() = default;
     virtual void Line(const std::string& line) = 0;
-    // The unit answered nothing in a tick after answering before (said once
-    // each time it falls silent): the status command's result.
-    virtual void FellSilent(const LinkResult& status) = 0;
+    // The unit answered nothing usable in a tick after answering before
+    // (said once each time): the status command's result.
+    virtual void StoppedAnswering(const LinkResult& status) = 0;
     // False stops the watch early (the output cannot be written).
     virtual bool GoOn() { return true; }
 };

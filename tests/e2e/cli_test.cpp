@@ -20,6 +20,7 @@
 
 #include "common/zone_time.h"
 #include "logger/session/reply_frame.h"
+#include "tests/support/failure_kinds.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(TessardCli, EveryWayAReadEndsGivesTheUnitItsLoggingBack)
          "tessard-cli: next record failed: the unit closed the connection (given up after renewing the connection "
          "once) (result -6)\n"},
         {"the read pointer refused", {"--fault", "exception", "--fault-first", "5", "--fault-count", "1"}, 0, "", 1,
-         "", "set read pointer failed: the unit refused the command (exception 4: server device failure) (result -8)"},
+         "", "set read pointer failed: the unit answers but refuses: exception 4 (server device failure) (result -8)"},
         {"a full disk", slowRecords, 0, "> /dev/full", 1, "", "writing the output failed: No space left on device\n"},
         {"a closed pipe", slowRecords, 0, "| head -2; exit ${PIPESTATUS[0]}", 1, "", ""},
     };
@@ -242,8 +243,8 @@ TEST(TessardCli, APipelinedReadPrintsOnlyTheUnitsLines)
         const ProcessResult r = RunTessardCli(unit.Port(), {"last", "300"});
         if (std::string(row.fault) == "exception") {
             EXPECT_EQ(r.exitCode, 1) << what;
-            const std::string stop = "Read stopped after 149 of 300 records: the unit refused the command "
-                                     "(exception 4: server device failure)\n";
+            const std::string stop = "Read stopped after 149 of 300 records: the unit answers but refuses: "
+                                     "exception 4 (server device failure)\n";
             const std::size_t kept = reference.out.find("150,1,1500");
             ASSERT_NE(kept, std::string::npos);
             EXPECT_EQ(r.out, reference.out.substr(0, kept) + stop) << what;
@@ -262,7 +263,7 @@ TEST(TessardCli, FailuresAndUsage)
     UnitsimProcess unit({"--fault", "exception", "--fault-first", "2"});
     const ProcessResult status = RunTessardCli(unit.Port(), {"status"});
     EXPECT_EQ(status.exitCode, 1);
-    EXPECT_NE(status.err.find("status failed: the unit refused the command (exception 4: server device failure) "
+    EXPECT_NE(status.err.find("status failed: the unit answers but refuses: exception 4 (server device failure) "
                               "(result -8)"),
               std::string::npos)
         << status.err;
@@ -272,6 +273,65 @@ TEST(TessardCli, FailuresAndUsage)
     EXPECT_NE(unreachable.err.find("connect"), std::string::npos);
 
     EXPECT_EQ(RunProgram({"tessard-cli", "--version"}).exitCode, 0);
+}
+
+// Each kind of failure in the words the window gives: a connect that fails,
+// or the status refresh of the connect.
+TEST(TessardCli, EachKindOfFailureNamesItsCause)
+{
+    ASSERT_TRUE(MakeUnansweringRoute()) << "in a private network namespace only";
+    for (const FailureRow& row : FailureRows) {
+        ProcessResult r;
+        std::string expected;
+        if (FailsToConnect(row.made)) {
+            const std::string address = row.made == FailureMade::NoAnswer ? UnansweringAddress
+                                        : row.made == FailureMade::NoRoute ? UnroutedAddress
+                                                                           : "127.0.0.1";
+            const int port = 1;  // nothing listens there
+            r = RunProgram({"tessard-cli", "--port", std::to_string(port), address, "status"});
+            expected = "tessard-cli: connect to " + address + " port 1 failed: " +
+                       FailureReason(row.made, address, port) + " (result -1)\n";
+            EXPECT_EQ(r.err, expected) << row.what;
+        } else {
+            const char* fault = row.made == FailureMade::Silent       ? "silent"
+                                : row.made == FailureMade::Exceptions ? "exception"
+                                                                      : "reset";
+            UnitsimProcess unit({"--fault", fault, "--fault-first", "2"});  // from the connect's status on
+            r = RunTessardCli(unit.Port(), {"status"});
+            expected = "tessard-cli: status failed: " + FailureReason(row.made, "127.0.0.1", unit.Port()) + " (result ";
+            EXPECT_EQ(r.err.rfind(expected, 0), 0u) << row.what << ": " << r.err;
+        }
+        EXPECT_EQ(r.exitCode, 1) << row.what;
+    }
+}
+
+// A unit switched off in the middle of a read: the read stops, and the
+// failed restore of its logging is said with the cause.
+TEST(TessardCli, AUnitGoneMidReadLeavesTheWarning)
+{
+    std::string script;
+    for (int i = 1; i <= 400; ++i)
+        script += "2," + std::to_string(i % 250 + 1) + ",1," + std::to_string(i * 10) + ",1,\n";
+    UnitsimProcess unit({"--rate", "0", "--script", WriteBuildFile("cli_gone_script.csv", script), "--fault", "delay",
+                         "--delay-ms", "20", "--fault-first", "6"});
+    const std::string port = std::to_string(unit.Port());
+    // Both streams in one pipe, in the order written.
+    BackgroundProgram cli({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", ProgramPath("tessard-cli"), "--port", port,
+                           "127.0.0.1", "--no-pipeline", "last", "400"});
+    for (int i = 0; i < 100 && SplitLines(cli.Output()).size() < 6; ++i)
+        cli.ReadAvailable(100);
+    ASSERT_GE(SplitLines(cli.Output()).size(), 6u) << "the header and five records:\n" << cli.Output();
+    unit.Program().Signal(SIGKILL);
+    EXPECT_EQ(cli.Wait(20'000), 1);
+    for (int i = 0; i < 20 && cli.Output().find("may not be logging") == std::string::npos; ++i)
+        cli.ReadAvailable(500);
+    const std::vector<std::string> lines = SplitLines(cli.Output());
+    ASSERT_GE(lines.size(), 2u) << cli.Output();
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Read stopped after ", 0), 0u) << cli.Output();
+    const std::string restore = "restoring the logging sources failed: the unit refused the connection on port " +
+                                port + ": is the log server running, is the port right?; the unit may not be logging";
+    EXPECT_EQ(lines.back().rfind("tessard-cli: ", 0), 0u) << cli.Output();
+    EXPECT_NE(lines.back().find(restore), std::string::npos) << cli.Output();
 }
 
 // Usage errors are found before anything goes to the unit.

@@ -202,7 +202,7 @@ TEST(HostilePeer, NothingPrintedBelongsToAnotherCommandAndLoggingComesBack)
              setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
              return false;
          },
-         1, 3, "Read stopped after 2 of 5 records: the connection was reset or the reply was cut short"},
+         1, 3, "Read stopped after 2 of 5 records: the unit reset the connection mid-command"},
         {"another function code in a record's reply",
          [&](int c, const Bytes& r, int n) {
              Bytes changed = r;

@@ -38,6 +38,7 @@
 #include "logger/qt/spin_edit.h"
 #include "tests/support/cut_texts.h"
 #include "tests/support/delay_relay.h"
+#include "tests/support/failure_kinds.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/unit_fixture.h"
 #include "unitsim/tunnel_server.h"
@@ -185,7 +186,8 @@ TEST_F(LoggerWindowTest, ConnectOutcomes)
 
     const QStringList before = AddressList();
     const std::pair<const char*, const char*> refused[] = {
-        {"127.0.11.9", "Can't connect: the unit cannot be reached"},
+        {"127.0.11.9", "Can't connect: the unit refused the connection on port 502: is the log server running, is "
+                       "the port right?"},
         {"unit.local", "Can't connect: \"unit.local\" is not a dotted IPv4 address"}};
     for (const auto& [address, said] : refused) {
         ConnectTo(address);
@@ -393,29 +395,69 @@ TEST_F(LoggerWindowTest, TheMonitorWaitsForARead)
 
 // A unit that stops answering is shown as such within about 2 s, its panel
 // marked as old; both recover when it answers again.
-TEST_F(LoggerWindowTest, AUnitThatStopsAnsweringIsShownAsNotResponding)
+// Each kind of failure in its own words on the status line, as tessard-cli
+// gives them; the panel shows that its values are old while the status
+// requests fail, and a unit that answers again is shown connected.
+TEST_F(LoggerWindowTest, EachKindOfFailureNamesItsCause)
 {
-    TunnelServer* unit = &StartUnit("127.0.30.21");
-    ConnectTo("127.0.30.21");
-    EXPECT_EQ(form->StatusText(), "Connected to SIM-UNIT");
-    EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
-    unit->Stop();  // switched off: its computer refuses the connection
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("not responding"); }, 4000))
-        << form->StatusText().toStdString();
-    EXPECT_EQ(form->StatusText(), "SIM-UNIT is not responding: status failed: the unit could not be reached within 1 s");
-    EXPECT_FALSE(Find<QLineEdit>("Counter")->isEnabled()) << "the panel's values are old";
+    ASSERT_TRUE(MakeUnansweringRoute()) << "in a private network namespace only";
+    int n = 40;
+    for (const FailureRow& row : FailureRows) {
+        std::string address = "127.0.30." + std::to_string(n++);
+        switch (row.made) {
+        case FailureMade::Refused: break;  // nothing listens there
+        case FailureMade::NoAnswer: address = UnansweringAddress; break;
+        case FailureMade::NoRoute: address = UnroutedAddress; break;
+        // After identify and the first status.
+        case FailureMade::Silent: StartUnit(address, Quiet(), {}, Fault(FaultMode::Silent, 3)); break;
+        case FailureMade::Exceptions: StartUnit(address, Quiet(), {}, Fault(FaultMode::Exception, 3)); break;
+        case FailureMade::ResetMidCommand: StartUnit(address, Quiet(), {}, Fault(FaultMode::Reset, 3)); break;
+        }
+        ConnectTo(QString::fromStdString(address));
+        const QString expected = QString::fromStdString(WindowFailureLine(row.made, address, DefaultUnitPort));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == expected; }, 8000))
+            << row.what << ": " << form->StatusText().toStdString();
+        if (!FailsToConnect(row.made))
+            EXPECT_FALSE(Find<QLineEdit>("Counter")->isEnabled()) << row.what << ": the panel's values are old";
+    }
 
-    unit = &StartUnit("127.0.30.21");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 4000))
+    units.back()->Stop();
+    StartUnit("127.0.30.45");  // the resetting unit, answering again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 5000))
         << form->StatusText().toStdString();
     EXPECT_TRUE(Find<QLineEdit>("Counter")->isEnabled());
+}
 
-    // A unit that falls silent: every refresh waits its second in vain.
-    StartUnit("127.0.30.23", Quiet(), {}, Fault(FaultMode::Silent, 3));
-    ConnectTo("127.0.30.23");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText().contains("not responding"); }, 5000))
+// A unit switched off in the middle of a read: the read stops, the restore
+// of its logging fails, and both stay in view. The status line keeps the
+// warning through the failing refreshes, until a status shows the logging on.
+TEST_F(LoggerWindowTest, AUnitGoneMidReadLeavesTheWarningInView)
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 400; ++i)
+        script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 10), {1}));
+    TunnelServer* unit = &StartUnit("127.0.30.50", Quiet(), script, Fault(FaultMode::Delay, 6, 0, 20));
+    ConnectTo("127.0.30.50");
+    Find<SpinEdit>("nRec")->SetValue(400);
+    Press("rdRecBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() > 5; }, 10'000));
+    unit->Stop();  // its connections reset, then refused
+    Settle();
+
+    const std::string restore = "Restoring the logging sources failed: the unit refused the connection on port 502: "
+                                "is the log server running, is the port right?; the unit may not be logging";
+    const QStringList lines = form->LogLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last().toStdString(), restore);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Read stopped after ")) << lines[lines.size() - 2].toStdString();
+    EXPECT_TRUE(form->StatusText().endsWith("the unit may not be logging")) << form->StatusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QLineEdit>("Counter")->isEnabled(); }, 5000))
+        << "the refreshes fail";
+    EXPECT_TRUE(form->StatusText().endsWith("the unit may not be logging")) << form->StatusText().toStdString();
+
+    StartUnit("127.0.30.50");  // back, logging
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 5000))
         << form->StatusText().toStdString();
-    EXPECT_EQ(form->StatusText(), "SIM-UNIT is not responding: status failed: the unit did not answer within 1 s");
 }
 
 // The keyboard and the texts a person meets first: Return connects and

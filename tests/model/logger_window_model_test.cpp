@@ -153,7 +153,9 @@ TEST_F(LoggerWindowModelTest, AConnectThatFailsSaysWhyAndRemembersNothing)
         std::string address;
         std::string said;
     } rows[] = {
-        {"127.0.0.9", "Can't connect: the unit cannot be reached"},  // nothing listens there
+        // Nothing listens there.
+        {"127.0.0.9", "Can't connect: the unit refused the connection on port " + std::to_string(unit->Port()) +
+                          ": is the log server running, is the port right?"},
         {"unit.local", "Can't connect: \"unit.local\" is not a dotted IPv4 address"},
     };
     for (const auto& row : rows) {

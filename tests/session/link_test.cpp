@@ -409,9 +409,9 @@ TEST_F(LinkTest, ARefusalNamesItsException)
     ASSERT_EQ(link.Connect("127.0.0.1", peer.Port()), 0);
     Buffer buffer{};
     EXPECT_EQ(SendStatus(link, buffer.data()), LinkErrException);
-    EXPECT_EQ(LinkResultText(LinkErrException, link.LastFailureDetail()), "the unit refused the command (exception 6: server device busy)");
+    EXPECT_EQ(LinkResultText(LinkErrException, link.LastFailureDetail()), "the unit answers but refuses: exception 6 (server device busy)");
     EXPECT_EQ(SendStatus(link, buffer.data()), LinkErrException) << "the connection stays";
-    EXPECT_EQ(LinkResultText(LinkErrException, link.LastFailureDetail()), "the unit refused the command (exception 66: unknown exception)");
+    EXPECT_EQ(LinkResultText(LinkErrException, link.LastFailureDetail()), "the unit answers but refuses: exception 66 (unknown exception)");
 }
 
 // A reply is checked against its command's layout: one too short for it, or

@@ -145,7 +145,7 @@ TEST_P(ReadFaultTest, LinesAreThoseOfAReadOneAtATimeOrAnHonestStop)
             if (row.refusal) {
                 std::vector<std::string> expected = Prefix(reference, k - 1);
                 expected.push_back("Read stopped after " + std::to_string(k - 1) +
-                                   " of 70 records: the unit refused the command (exception 4: server device failure)");
+                                   " of 70 records: the unit answers but refuses: exception 4 (server device failure)");
                 EXPECT_EQ(r.lines, expected) << what;
                 EXPECT_EQ(r.outcome.end, ReadEnd::RecordFailed) << what;
                 EXPECT_TRUE(r.renewedAt.empty()) << what;

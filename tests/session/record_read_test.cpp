@@ -181,7 +181,7 @@ TEST_F(RecordReadTest, OneAtATimeALinkFailureTakesUpAgainAndARefusalStops)
         {"a reply lost", Fault(FaultMode::Silent, 6, 1), ReadEnd::CountReached, all, 1},
         {"the read pointer's reply lost", Fault(FaultMode::Silent, 3, 1), ReadEnd::CountReached, all, 1},
         {"the first record refused", Fault(FaultMode::Exception, 4, 1), ReadEnd::RecordFailed,
-         {"Read stopped after 0 of 10 records: the unit refused the command (exception 4: server device failure)"}, 0},
+         {"Read stopped after 0 of 10 records: the unit answers but refuses: exception 4 (server device failure)"}, 0},
         {"the read pointer refused", Fault(FaultMode::Exception, 3, 1), ReadEnd::PointerFailed, {}, 0},
     };
     for (const auto& row : rows) {

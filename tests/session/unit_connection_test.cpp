@@ -8,32 +8,28 @@
 namespace {
 
 // A run of refreshes, each answered or failed at a moment: whether the unit
-// is shown as not responding after each.
-TEST(ResponseWatch, NotRespondingAfterTwoSecondsOfFailuresUntilTheNextAnswer)
+// is shown as failing after each.
+TEST(ResponseWatch, FailingAfterTwoSecondsOfFailuresUntilTheNextAnswer)
 {
     using Change = ResponseWatch::Change;
     const struct {
         std::int64_t atMs;
         bool answered;
         Change change;
-        bool notResponding;
+        bool failing;
     } steps[] = {
         {500, true, Change::None, false},     {1500, false, Change::None, false},
-        {2400, false, Change::None, false},   {2500, false, Change::FellSilent, true},
+        {2400, false, Change::None, false},   {2500, false, Change::StartedFailing, true},
         {3500, false, Change::None, true},    {4000, true, Change::CameBack, false},
-        {5900, false, Change::None, false},   {6000, false, Change::FellSilent, true},
+        {5900, false, Change::None, false},   {6000, false, Change::StartedFailing, true},
     };
     ResponseWatch watch;
     watch.Restart(0);
     for (const auto& step : steps) {
         const Change change = step.answered ? watch.Answered(step.atMs) : watch.Failed(step.atMs);
         EXPECT_EQ(change, step.change) << step.atMs;
-        EXPECT_EQ(watch.NotResponding(), step.notResponding) << step.atMs;
+        EXPECT_EQ(watch.Failing(), step.failing) << step.atMs;
     }
-    EXPECT_EQ(NotRespondingText("PRESS 4", {LinkErrReplyWait, 0}),
-              "PRESS 4 is not responding: status failed: the unit did not answer within 1 s");
-    EXPECT_EQ(NotRespondingText("", {LinkErrClosed, 0}),
-              "The unit is not responding: status failed: the unit closed the connection");
 }
 
 class ConnectSequenceTest : public UnitFixture {};

@@ -11,7 +11,7 @@ namespace {
 class KeptWatch : public WatchHooks {
 public:
     void Line(const std::string& line) override { lines.push_back(line); }
-    void FellSilent(const LinkResult& status) override { silences.push_back(status.code); }
+    void StoppedAnswering(const LinkResult& status) override { silences.push_back(status.code); }
     std::vector<std::string> lines;
     std::vector<int> silences;
 };
