@@ -1,6 +1,7 @@
 #include "logger/model/logger_window_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 
 #include "common/latin1_text.h"
@@ -10,6 +11,14 @@
 #include "logger/session/unit_session.h"
 
 namespace {
+
+// "02:30:00"
+std::string ClockText(const CivilDateTime& fields)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", fields.hour % 100, fields.minute % 100, fields.second % 100);
+    return text;
+}
 
 // A sentence for the status line: the step's words start it.
 std::string Capitalized(std::string text)
@@ -136,7 +145,7 @@ std::int64_t LoggerWindowModel::NowMs() const
 
 std::string LoggerWindowModel::ConnectTip() const
 {
-    return (view_.connectDown ? "Disconnect from " : "Connect to ") + view_.address;
+    return (view_.connectDown ? "Disconnect from " : "Connect to ") + view_.address + " (" + ConnectShortcut + ")";
 }
 
 void LoggerWindowModel::SetStatus(const std::string& text)
@@ -461,6 +470,14 @@ bool LoggerWindowModel::CountReturn()
     return true;
 }
 
+bool LoggerWindowModel::EscapePressed()
+{
+    if (!view_.reading)
+        return false;
+    ReadFromStartClick(false);
+    return true;
+}
+
 void LoggerWindowModel::StartRead()
 {
     view_.reading = true;
@@ -524,7 +541,16 @@ void LoggerWindowModel::FindClick(const CivilDateTime& fields, bool timeOfDayOnl
     view_.searchLabel = "";
     const LocalMoment chosen = ChosenInstant(fields, timeOfDayOnly, InstantNow(), LocalZone());
     if (chosen.kind != LocalMomentKind::Valid) {
-        SetStatus("Find: the chosen time does not exist here: the clocks skip it");
+        // Said where people look for a search's result, and in full on the
+        // status line: the label has room for a few words only.
+        const std::string time = ClockText(fields);
+        if (chosen.kind == LocalMomentKind::Skipped) {
+            view_.searchLabel = "Clocks skip " + time;
+            SetStatus("Not searched: the clocks skip " + time + " on this day");
+        } else {
+            view_.searchLabel = "No such time";
+            SetStatus("Not searched: the chosen date and time is no valid local time");
+        }
         return;
     }
     Changed();

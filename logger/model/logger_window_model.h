@@ -21,6 +21,12 @@
 #include "logger/session/time_search.h"
 #include "logger/session/unit_connection.h"
 
+// The icon buttons' keyboard shortcuts, named in their tips ("Save this log
+// into file. (Ctrl+S)"). The text buttons have access keys instead.
+constexpr const char* ConnectShortcut = "Ctrl+O";
+constexpr const char* FindShortcut = "Ctrl+F";
+constexpr const char* SaveShortcut = "Ctrl+S";
+
 // What a face provides to the model.
 class LoggerFace {
 public:
@@ -79,7 +85,8 @@ public:
 
     const LoggerWindowView& View() const { return view_; }
     const std::vector<std::string>& Lines() const { return lines_; }
-    // "Connect to 10.0.0.5" or "Disconnect from 10.0.0.5", the connect button's tip.
+    // "Connect to 10.0.0.5 (Ctrl+O)" or "Disconnect from 10.0.0.5 (Ctrl+O)",
+    // the connect button's tip.
     std::string ConnectTip() const;
     bool Connected() const { return phase_ == Phase::Connected; }
     // The last search's outcome, with the pairing of the clocks it went by.
@@ -108,6 +115,9 @@ public:
     // Return in Start or How many reads, as the button does; false when a
     // read runs already: the field has it.
     bool CountReturn();
+    // Esc stops a running read as its button does; false when no read runs:
+    // the key is someone else's.
+    bool EscapePressed();
     // A search for the record before the calendar fields read as local time;
     // with `timeOfDayOnly` the date is today's.
     void FindClick(const CivilDateTime& fields, bool timeOfDayOnly);

@@ -252,12 +252,18 @@ void LoggerWindow::WaitForStopThen()
 }
 
 // Return in the address box connects (to the address typed, also when a
-// connection is open); in Start or How many it reads, as the button does.
+// connection is open); in Start or How many it reads, as the button does;
+// on a button it clicks it, as Space does.
 bool LoggerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !keyEvent->isAutoRepeat()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                button->click();
+                return true;
+            }
             if (watched == IP || watched == IP->lineEdit()) {
                 TakeTypedValues();
                 if (model_->AddressReturn())
@@ -271,6 +277,17 @@ bool LoggerWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Esc, from whichever control has the focus and leaves it alone: a read
+// running stops as its button's release stops it.
+void LoggerWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && model_->EscapePressed()) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void LoggerWindow::closeEvent(QCloseEvent* event)

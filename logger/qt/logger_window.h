@@ -62,6 +62,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -81,6 +82,7 @@ private:
     void BuildSearchGroup();
     void BuildReadGroup();
     void FitToFont();
+    void BindKeys();
     void ShowAddresses();
     void ShowPanel();
     void TakeTypedValues();

@@ -25,12 +25,14 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/widgets/screen_fit.h"
 #include "common/widgets/text_fit.h"
 #include "logger/qt/eliding_label.h"
+#include "logger/qt/field_picker.h"
 #include "logger/qt/log_view.h"
 #include "logger/qt/logger_application.h"
 #include "logger/qt/spin_edit.h"
@@ -163,6 +165,7 @@ LoggerWindow::LoggerWindow(QWidget* parent) : QMainWindow(parent), model_(std::m
     statusBar()->addPermanentWidget(readProgress);
 
     ChooseSaveFile = [this] { return AskForSaveFile(); };
+    BindKeys();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -244,13 +247,13 @@ void LoggerWindow::BuildConnectionBar()
     IP->lineEdit()->installEventFilter(this);
     ConnectBtn->setToolTip(QString::fromStdString(model_->ConnectTip()));
 
-    dtFormat = Place(new QCheckBox("DayTime", ConnecBarPanel), "dtFormat", 272, 8, 65, 17);
+    dtFormat = Place(new QCheckBox("&DayTime", ConnecBarPanel), "dtFormat", 272, 8, 65, 17);
     dtFormat->setToolTip("Show date/time in log");
     connect(dtFormat, &QCheckBox::toggled, this, [this](bool on) { model_->WithDateClick(on); });
 
     SpeedButton1 = Place(new QToolButton(ConnecBarPanel), "SpeedButton1", 352, 8, 23, 22);
     SpeedButton1->setIcon(Picture("save"));
-    SpeedButton1->setToolTip("Save this log into file.");
+    SpeedButton1->setToolTip(QString("Save this log into file. (%1)").arg(SaveShortcut));
     connect(SpeedButton1, &QToolButton::clicked, this, &LoggerWindow::SaveViewClick);
 }
 
@@ -262,16 +265,16 @@ void LoggerWindow::BuildStatusPanel()
     Panel1->setFixedWidth(PanelWidth);
 
     GroupBox3 = Place(new QGroupBox("Data source", Panel1), "GroupBox3", 8, 8, 89, 57);
-    lgSerial = Place(new QCheckBox("Log serial", GroupBox3), "lgSerial", 8, 16, 73, 17);
+    lgSerial = Place(new QCheckBox("Log s&erial", GroupBox3), "lgSerial", 8, 16, 73, 17);
     lgSerial->setToolTip(SourcesHint);
     connect(lgSerial, &QCheckBox::clicked, this, &LoggerWindow::SourcesClick);
-    lgTCP = Place(new QCheckBox("Log TCP", GroupBox3), "lgTCP", 8, 32, 65, 17);
+    lgTCP = Place(new QCheckBox("Log &TCP", GroupBox3), "lgTCP", 8, 32, 65, 17);
     lgTCP->setToolTip(SourcesHint);
     connect(lgTCP, &QCheckBox::clicked, this, &LoggerWindow::SourcesClick);
 
-    ResetBtn = Place(new QPushButton(Picture("reset"), "Reset counters", Panel1), "ResetBtn", 112, 16, 137, 25);
+    ResetBtn = Place(new QPushButton(Picture("reset"), "&Reset counters", Panel1), "ResetBtn", 112, 16, 137, 25);
     connect(ResetBtn, &QPushButton::clicked, this, &LoggerWindow::ResetClick);
-    lastCommand = Place(new QPushButton(Picture("last_command"), "Show Last command", Panel1), "lastCommand", 113,
+    lastCommand = Place(new QPushButton(Picture("last_command"), "Show &Last command", Panel1), "lastCommand", 113,
                         44, 136, 26);
     lastCommand->setCheckable(true);
     connect(lastCommand, &QPushButton::clicked, this, &LoggerWindow::MonitorClick);
@@ -306,12 +309,12 @@ void LoggerWindow::BuildStatusPanel()
          "valid only when buffer is not overwritten.",
          &recordedTime},
     };
-    // Made top to bottom, so the tab key walks the column in the order shown.
     for (const StatusField& f : fields) {
         if (f.field == &bufferSize) {
             Label(Panel1, "Label4", "Read counter", 8, 152, StatusLabelWidth, 16)->setToolTip("Used in reading data.");
             readCounter = Place(new SpinEdit(Panel1), "readCounter", 10, 168, 73, 22);
             readCounter->setToolTip("Used in reading data.");
+            readCounter->setFocusPolicy(Qt::ClickFocus);
             FitSample(readCounter, WidestNumberSample);
         }
         Label(Panel1, f.labelName, f.labelText, f.labelX, f.labelY, StatusLabelWidth - (f.labelX - 8),
@@ -319,6 +322,9 @@ void LoggerWindow::BuildStatusPanel()
             ->setToolTip(f.hint);
         *f.field = Field(Panel1, f.fieldName, f.start, 10, f.fieldY, 73, 21);
         (*f.field)->setToolTip(f.hint);
+        // The unit's values, for reading and copying: a click selects in
+        // them, Tab passes them by.
+        (*f.field)->setFocusPolicy(Qt::ClickFocus);
         FitSample(*f.field, f.field == &recordedTime ? RecordedDaySample : WidestNumberSample);
     }
 
@@ -332,9 +338,10 @@ void LoggerWindow::BuildSearchGroup()
     dtBtn = Place(new QToolButton(GroupBox1), "dtBtn", 10, 16, 23, 22);
     dtBtn->setIcon(Picture("find"));
     dtBtn->setToolTip("Find record BEFORE given time/date (if available). If record found it is put into start "
-                      "pointer below. One can read records starting from that time and forward.");
+                      "pointer below. One can read records starting from that time and forward. (" +
+                      QString(FindShortcut) + ")");
     connect(dtBtn, &QToolButton::clicked, this, &LoggerWindow::FindClick);
-    dtPick = Place(new QDateTimeEdit(GroupBox1), "dtPick", 40, 15, 97, 21);
+    dtPick = Place(new FieldPicker(GroupBox1), "dtPick", 40, 15, 97, 21);
     dtPick->setTimeSpec(Qt::UTC);
     dtPick->setDateTimeRange(PickerFirstMoment(), PickerLastMoment());
     dtPick->setDateTime(PickerNow());
@@ -359,11 +366,11 @@ void LoggerWindow::BuildReadGroup()
     nRec->SetValue(1000);
     for (SpinEdit* field : {dtFrom, nRec})
         field->installEventFilter(this);  // Return reads
-    rdRecBtn = Place(new QPushButton(Picture("read"), "Read N from Start", GroupBox2), "rdRecBtn", 17, 66, 120, 26);
+    rdRecBtn = Place(new QPushButton(Picture("read"), "Read N from &Start", GroupBox2), "rdRecBtn", 17, 66, 120, 26);
     rdRecBtn->setCheckable(true);
     rdRecBtn->setToolTip("Read \"Now many\" records starting from \"start\".");
     connect(rdRecBtn, &QPushButton::clicked, this, &LoggerWindow::ReadFromStartClick);
-    rdLastNBtn = Place(new QPushButton(Picture("read_last"), "Read last N records", GroupBox2), "rdLastNBtn", 17, 95,
+    rdLastNBtn = Place(new QPushButton(Picture("read_last"), "Read l&ast N records", GroupBox2), "rdLastNBtn", 17, 95,
                        120, 26);
     connect(rdLastNBtn, &QPushButton::clicked, this, &LoggerWindow::ReadLastClick);
 }
@@ -396,3 +403,16 @@ void LoggerWindow::PickerModeChange(int index)
     dtPick->setDateTime(value);
 }
 
+// The keys every desktop program answers: Return clicks the button with the
+// focus, Esc stops a read, the icon buttons' shortcuts click them (the text
+// buttons' access keys come with their texts).
+void LoggerWindow::BindKeys()
+{
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             ConnectBtn, SpeedButton1, ResetBtn, lastCommand, dtBtn, rdRecBtn, rdLastNBtn})
+        button->installEventFilter(this);
+    const std::pair<const char*, QAbstractButton*> shortcuts[] = {
+        {ConnectShortcut, ConnectBtn}, {FindShortcut, dtBtn}, {SaveShortcut, SpeedButton1}};
+    for (const auto& [keys, button] : shortcuts)
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, button, &QAbstractButton::click);
+}

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -472,11 +473,11 @@ TEST_F(LoggerWindowTest, KeysTipsAndTheReadOnlyView)
     QWidget* address = QApplication::focusWidget();
     QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(address, "127.0.30.24");
-    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Connect to 127.0.30.24");
+    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Connect to 127.0.30.24 (Ctrl+O)");
     QTest::keyClick(address, Qt::Key_Return);
     Settle();
     EXPECT_EQ(form->StatusText(), QString::fromStdString("Connected to " + longName));
-    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Disconnect from 127.0.30.24");
+    EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Disconnect from 127.0.30.24 (Ctrl+O)");
     auto* status = Find<QLabel>("StatusBar1");
     EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
     EXPECT_EQ(status->toolTip(), form->StatusText()) << "the whole text as its tip";
@@ -521,6 +522,63 @@ TEST_F(LoggerWindowTest, KeysTipsAndTheReadOnlyView)
         EXPECT_EQ(asked, "Reset the unit's counters? This erases its log.");
         EXPECT_EQ(resets(), answer == QMessageBox::Yes ? 1 : 0);
     }
+}
+
+// The keys of every desktop program: Return on a focused button clicks it,
+// Esc stops a read as its button does, Alt and a button's underlined letter
+// click it, and the icon buttons' shortcuts, named in their tips, click them.
+TEST_F(LoggerWindowTest, ReturnEscAccessKeysAndShortcuts)
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 200; ++i)
+        script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 10), {1}));
+    TunnelServer& unit = StartUnit("127.0.30.60", Quiet(), script, Fault(FaultMode::Delay, 6, 0, 20));
+    form->activateWindow();  // shortcuts and access keys act in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Find<QComboBox>("IP")->setEditText("127.0.30.60");
+    auto key = [](QWidget* to, Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        to->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    key(Find("ConnectBtn"), Qt::Key_Return);  // an icon button
+    Settle();
+    ASSERT_EQ(form->StatusText(), "Connected to SIM-UNIT");
+
+    Find<SpinEdit>("nRec")->SetValue(200);
+    key(Find("rdRecBtn"), Qt::Key_Return);  // a text button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() > 3; }, 5000)) << "the read runs";
+    key(Find("Memo1"), Qt::Key_Escape);  // from wherever the focus is
+    Settle();
+    EXPECT_EQ(form->LogLines().last(), "Was interrupted");
+    EXPECT_LT(form->LogLines().size(), 200);
+    EXPECT_FALSE(Find<QAbstractButton>("rdRecBtn")->isChecked());
+    EXPECT_EQ(Sources(unit), 3) << "the unit's logging given back";
+    key(Find("Memo1"), Qt::Key_Escape);  // no read: nothing happens
+    EXPECT_EQ(form->LogLines().last(), "Was interrupted");
+
+    // An access key clicks its button as a person would see it: pressed,
+    // then released a moment later.
+    Find<SpinEdit>("nRec")->SetValue(2);
+    key(Find("IP"), Qt::Key_A, Qt::AltModifier);  // Read l&ast N records
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LogLines().size() == 3; }, 5000)) << "the header and two records";
+    Settle();
+    auto* monitor = Find<QAbstractButton>("lastCommand");
+    key(Find("IP"), Qt::Key_L, Qt::AltModifier);  // Show &Last command
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->isChecked(); }, 5000));
+    key(Find("IP"), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor->isChecked(); }, 5000));
+    Settle();
+
+    EXPECT_TRUE(Find("dtBtn")->toolTip().endsWith("(Ctrl+F)"));
+    EXPECT_EQ(Find("SpeedButton1")->toolTip(), "Save this log into file. (Ctrl+S)");
+    auto* found = Find<QLabel>("dtLabel");
+    found->clear();
+    key(Find("IP"), Qt::Key_F, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(found->text().isEmpty()) << "searched";
+    key(Find("IP"), Qt::Key_O, Qt::ControlModifier);  // from the address field too
+    Settle();
+    EXPECT_EQ(form->StatusText(), "Disconnected");
 }
 
 // A number typed into Start or How many stays while the status refreshes
@@ -779,8 +837,9 @@ TEST_F(LoggerWindowTest, ATimeTheClocksSkipIsRefused)
     Find<QComboBox>("selDT")->setCurrentIndex(2);
     picker->setDate(QDate(2027, 3, 14));  // the date's sections follow the locale; the time was typed
     Click("dtBtn");
-    EXPECT_EQ(form->StatusText(), "Find: the chosen time does not exist here: the clocks skip it");
-    EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "");
+    EXPECT_EQ(form->StatusText(), "Not searched: the clocks skip 02:30:00 on this day");
+    EXPECT_EQ(Find<QLabel>("dtLabel")->text(), "Clocks skip 02:30:00") << "where people look for the result";
+    EXPECT_EQ(CutTexts(Find<QGroupBox>("GroupBox1")), QStringList());
     for (const ReceivedRequest& r : unit.Requests())
         EXPECT_FALSE(r.command == LogQueryCommand && !r.payload.empty() && r.payload[0] == QueryFindTime);
     if (savedTz.isNull())
@@ -790,15 +849,56 @@ TEST_F(LoggerWindowTest, ATimeTheClocksSkipIsRefused)
     tzset();
 }
 
-TEST_F(LoggerWindowTest, SearchOneMinuteBackSendsTheTickCount)
+// Digits typed into the picker replace the field the cursor stands in and
+// move on once it is full, wherever the cursor came from: Tab, a click,
+// Home and End, Left and Right. The time typed is the one searched.
+TEST_F(LoggerWindowTest, ThePickerTakesTypedDigitsFieldByField)
 {
     UnitLogSettings settings = Quiet();
     settings.tickPeriod = 10;
     settings.startTicks = 100'000;
     TunnelServer& unit = StartUnit("127.0.17.2", settings);
     ConnectTo("127.0.17.2");
+    auto* picker = Find<QDateTimeEdit>("dtPick");
+    auto* text = picker->findChild<QLineEdit*>();
+    auto tabIn = [&] {
+        Find<QWidget>("dtBtn")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), picker);
+    };
+    auto type = [](const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); };
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto clickOnMinutes = [&] {
+        Find<QWidget>("dtBtn")->setFocus();
+        QPoint at(0, text->height() / 2);  // between the minutes' two digits
+        while (at.x() < text->width() && text->cursorPositionAt(at) < 4)
+            at.rx()++;
+        QTest::mouseClick(text, Qt::LeftButton, {}, at);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> keys;
+        std::string shown;
+    } rows[] = {
+        {"two digits after Tab", [&] { tabIn(); type("01"); }, "01:34:56"},
+        {"six digits after Tab", [&] { tabIn(); type("003000"); }, "00:30:00"},
+        {"a click on the minutes", [&] { clickOnMinutes(); type("05"); }, "12:05:56"},
+        {"End, one digit, Left, two digits",
+         [&] { tabIn(); key(Qt::Key_End); type("7"); key(Qt::Key_Left); type("59"); }, "12:59:07"},
+        {"Right, then Up", [&] { tabIn(); key(Qt::Key_Right); key(Qt::Key_Up); }, "12:35:56"},
+        {"Home after the seconds", [&] { tabIn(); key(Qt::Key_End); key(Qt::Key_Home); type("23"); },
+         "23:34:56"},
+    };
+    for (const auto& row : rows) {
+        picker->setTime(QTime(12, 34, 56));
+        row.keys();
+        EXPECT_EQ(picker->text().toStdString(), row.shown) << row.what;
+    }
+
+    // A time one minute back, typed after Tab, is the one searched.
     const QDateTime started = QDateTime::currentDateTime();
-    Find<QDateTimeEdit>("dtPick")->setDateTime(PickerFields(started.addSecs(-60)));
+    tabIn();
+    type(started.addSecs(-60).time().toString("HHmmss"));
     Click("dtBtn");
     std::uint32_t sent = 0;
     for (const ReceivedRequest& r : unit.Requests())
@@ -1055,12 +1155,16 @@ TEST_F(LoggerWindowTest, TabOrderFollowsTheLayout)
             walked << name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList expected = {"IP",         "ConnectBtn", "dtFormat",  "SpeedButton1", "lgSerial",
-                                  "lgTCP",      "ResetBtn",   "lastCommand", "Counter",    "dataLength",
-                                  "readCounter", "bufferSize", "markTime",   "cpuTime",    "recordedTime",
-                                  "dtBtn",      "dtPick",     "selDT",     "dtFrom",       "nRec",
-                                  "rdRecBtn",   "rdLastNBtn"};
+    // The unit's values are passed by; a click still selects in them.
+    const QStringList expected = {"IP",          "ConnectBtn", "dtFormat", "SpeedButton1", "lgSerial", "lgTCP",
+                                  "ResetBtn",    "lastCommand", "dtBtn",   "dtPick",       "selDT",    "dtFrom",
+                                  "nRec",        "rdRecBtn",    "rdLastNBtn"};
     EXPECT_EQ(walked, expected);
+    auto* counter = Find<QLineEdit>("Counter");
+    counter->setText("12345");
+    QTest::mouseDClick(counter, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), counter);
+    EXPECT_EQ(counter->selectedText(), "12345");
 }
 
 // The status bar shows how far a read has come while it runs, and nothing

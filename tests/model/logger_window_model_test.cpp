@@ -117,13 +117,13 @@ TEST_F(LoggerWindowModelTest, ConnectsReadsAndDisconnects)
 {
     StartUnit(Ticking(), TenRecords());
     StartModel();
-    EXPECT_EQ(model->ConnectTip(), "Connect to 169.254.100.100");
+    EXPECT_EQ(model->ConnectTip(), "Connect to 169.254.100.100 (Ctrl+O)");
     ConnectTo("127.0.0.1");
     EXPECT_EQ(View().status, "Connected to SIM-UNIT");
     EXPECT_TRUE(model->Connected());
     EXPECT_EQ(View().panel.bufferSize, "500001");
     EXPECT_EQ(View().addresses.front(), "127.0.0.1");
-    EXPECT_EQ(model->ConnectTip(), "Disconnect from 127.0.0.1");
+    EXPECT_EQ(model->ConnectTip(), "Disconnect from 127.0.0.1 (Ctrl+O)");
 
     model->StartTyped(3);
     model->CountTyped(2);
