@@ -510,8 +510,10 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
         view_.status = renewed;  // a refresh during the read may have replaced it
     if (outcome.restoreResult < 0) {
         // The unit may be left with its logging off: said in the view, where
-        // the read's lines end, and held on the status line.
+        // the read's lines end, and held on the status line, the warning
+        // first so that a line too long for the window still shows it.
         AppendLines({Capitalized(RestoreProblemText(outcome))});
+        view_.status = Capitalized(MayNotBeLoggingText) + ": " + RestoreFailedText(outcome);
         statusHeld_ = true;
     }
     if (ending_) {

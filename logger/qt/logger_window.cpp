@@ -108,12 +108,31 @@ void SetText(QLineEdit* field, const std::string& text)
 
 }  // namespace
 
+// The address box is off while an attempt waits. Disabled, it hands the
+// focus on; it takes it back when the attempt ends, unless the user has put
+// it elsewhere meanwhile, so a failed Return there can be typed over.
+void LoggerWindow::ShowAddressEnabled(bool enabled)
+{
+    if (enabled == IP->isEnabled())
+        return;
+    const bool hadFocus = IP->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == IP;
+    IP->setEnabled(enabled);
+    if (!enabled) {
+        addressHadFocus_ = hadFocus;
+        focusHandedOn_ = QApplication::focusWidget();
+        return;
+    }
+    if (addressHadFocus_ && QApplication::focusWidget() == focusHandedOn_.data())
+        IP->setFocus();
+    addressHadFocus_ = false;
+}
+
 void LoggerWindow::Show()
 {
     const LoggerWindowView& view = model_->View();
     StatusBar1->SetFullText(QString::fromStdString(view.status));
     ShowAddresses();
-    IP->setEnabled(view.addressEnabled);
+    ShowAddressEnabled(view.addressEnabled);
     ConnectBtn->setChecked(view.connectDown);
     ConnectBtn->setToolTip(QString::fromStdString(model_->ConnectTip()));
     lastCommand->setChecked(view.monitor);

@@ -4,6 +4,7 @@
 // and shows the model's questions; what each control does is the model's.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,7 @@ private:
     void FitToFont();
     void BindKeys();
     void ShowAddresses();
+    void ShowAddressEnabled(bool enabled);
     void ShowPanel();
     void TakeTypedValues();
     void WaitForStopThen();
@@ -131,6 +133,8 @@ private:
     int pickerMode_ = 0;  // selDT's entry in force: 0 time of day, 1 and 2 date
     std::int32_t shownStart_ = 0;  // the model's Start and How many when last shown
     std::int32_t shownCount_ = 0;
+    bool addressHadFocus_ = false;     // when it was disabled
+    QPointer<QWidget> focusHandedOn_;  // where the disabled address box handed the focus
     std::function<void()> afterStop_;  // runs once a read stopped by a stop request has ended
     std::unique_ptr<LoggerWindowModel> model_;  // last: its session ends first
 };

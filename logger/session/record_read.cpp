@@ -79,13 +79,18 @@ std::string ReadProblemText(const ReadOutcome& outcome)
     return text + restore;
 }
 
-std::string RestoreProblemText(const ReadOutcome& outcome)
+std::string RestoreFailedText(const ReadOutcome& outcome)
 {
     if (outcome.restoreResult >= 0)
         return {};
     return StepFailedText("restoring the logging sources", outcome.restoreResult, outcome.restoreFailureDetail,
-                          outcome.peer) +
-           "; " + MayNotBeLoggingText;
+                          outcome.peer);
+}
+
+std::string RestoreProblemText(const ReadOutcome& outcome)
+{
+    const std::string failed = RestoreFailedText(outcome);
+    return failed.empty() ? failed : failed + "; " + MayNotBeLoggingText;
 }
 
 namespace {

@@ -83,6 +83,8 @@ std::string ReadProblemText(const ReadOutcome& outcome);
 // The failed restore alone: "restoring the logging sources failed: …; the
 // unit may not be logging"; empty when the restore went through.
 std::string RestoreProblemText(const ReadOutcome& outcome);
+// The same without the warning: "restoring the logging sources failed: …".
+std::string RestoreFailedText(const ReadOutcome& outcome);
 
 // Most next-record requests in flight; a read starts with two and adds one
 // for each reply that comes.

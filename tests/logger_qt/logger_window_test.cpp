@@ -451,10 +451,12 @@ TEST_F(LoggerWindowTest, AUnitGoneMidReadLeavesTheWarningInView)
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.last().toStdString(), restore);
     EXPECT_TRUE(lines[lines.size() - 2].startsWith("Read stopped after ")) << lines[lines.size() - 2].toStdString();
-    EXPECT_TRUE(form->StatusText().endsWith("the unit may not be logging")) << form->StatusText().toStdString();
+    const QString warning = "The unit may not be logging: restoring the logging sources failed: the unit refused "
+                            "the connection on port 502: is the log server running, is the port right?";
+    EXPECT_EQ(form->StatusText(), warning);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QLineEdit>("Counter")->isEnabled(); }, 5000))
         << "the refreshes fail";
-    EXPECT_TRUE(form->StatusText().endsWith("the unit may not be logging")) << form->StatusText().toStdString();
+    EXPECT_EQ(form->StatusText(), warning) << "kept";
 
     StartUnit("127.0.30.50");  // back, logging
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 5000))
@@ -471,6 +473,12 @@ TEST_F(LoggerWindowTest, KeysTipsAndTheReadOnlyView)
     // Keys go where the keyboard sends them: to the widget with the focus.
     QTest::mouseClick(Find<QComboBox>("IP")->lineEdit(), Qt::LeftButton);
     QWidget* address = QApplication::focusWidget();
+    QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(address, "127.0.30.29");  // nothing there
+    QTest::keyClick(address, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(form->StatusText().startsWith("Can't connect"));
+    ASSERT_EQ(QApplication::focusWidget(), address) << "the address can be typed over at once";
     QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(address, "127.0.30.24");
     EXPECT_EQ(Find("ConnectBtn")->toolTip(), "Connect to 127.0.30.24 (Ctrl+O)");
