@@ -90,7 +90,7 @@ std::string DateTimeText(const CivilDateTime& c)
 {
     const int weekday = int(((DaysFromCivil(c.year, unsigned(c.month), unsigned(c.day)) % 7) + 11) % 7);
     // Always with the time, midnight too: a column of one format for scripts.
-    return LocalDateText(c, weekday, true);
+    return LocalDateText(c, weekday);
 }
 
 std::optional<CivilDateTime> ParseCivilDateTime(const std::string& text)

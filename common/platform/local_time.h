@@ -7,7 +7,6 @@
 
 #include "common/date_time_value.h"
 
-// The user's short date with a four-digit year, and, with `withTime`, a
-// blank and the user's time with whole seconds. `weekday` counts from
-// Sunday = 0.
-std::string LocalDateText(const CivilDateTime& civil, int weekday, bool withTime);
+// The user's short date with a four-digit year, a blank and the user's time
+// with whole seconds. `weekday` counts from Sunday = 0.
+std::string LocalDateText(const CivilDateTime& civil, int weekday);

@@ -26,7 +26,7 @@ std::string Strftime(const std::string& format, const std::tm& tm)
 
 }  // namespace
 
-std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
+std::string LocalDateText(const CivilDateTime& c, int weekday)
 {
     std::tm tm{};
     tm.tm_year = c.year - 1900;
@@ -36,10 +36,7 @@ std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
     tm.tm_min = c.minute;
     tm.tm_sec = c.second;
     tm.tm_wday = weekday;
-    std::string text = Strftime(ShortDateFormat(), tm);
-    if (withTime)
-        text += " " + Strftime(nl_langinfo(T_FMT), tm);
-    return text;
+    return Strftime(ShortDateFormat(), tm) + " " + Strftime(nl_langinfo(T_FMT), tm);
 }
 
 ZoneRules SystemZone()

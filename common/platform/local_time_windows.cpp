@@ -49,22 +49,22 @@ std::wstring ShortDatePicture()
 
 }  // namespace
 
-std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
+std::string LocalDateText(const CivilDateTime& c, int weekday)
 {
     char text[40];
     // A program that never asked for the user's locale (setlocale(LC_ALL,
     // "")) writes the C locale's forms, as it would elsewhere.
     const char* locale = std::setlocale(LC_TIME, nullptr);
     if (locale == nullptr || std::strcmp(locale, "C") == 0) {
-        std::snprintf(text, sizeof text, withTime ? "%02d/%02d/%04d %02d:%02d:%02d" : "%02d/%02d/%04d", c.month,
-                      c.day, c.year, c.hour, c.minute, c.second);
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", c.month, c.day, c.year, c.hour, c.minute,
+                      c.second);
         return text;
     }
     // The calendar functions know no year before 1601: such a moment is
     // written year first, which no reader can take for another.
     if (c.year < 1601) {
-        std::snprintf(text, sizeof text, withTime ? "%04d-%02d-%02d %02d:%02d:%02d" : "%04d-%02d-%02d", c.year,
-                      c.month, c.day, c.hour, c.minute, c.second);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                      c.second);
         return text;
     }
     SYSTEMTIME moment{};
@@ -77,13 +77,9 @@ std::string LocalDateText(const CivilDateTime& c, int weekday, bool withTime)
     moment.wSecond = WORD(c.second);
     wchar_t date[80] = {};
     GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, ShortDatePicture().c_str(), date, 80, nullptr);
-    std::string written = Utf8(date);
-    if (withTime) {
-        wchar_t time[80] = {};  // the user's long time: with seconds
-        GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, nullptr, time, 80);
-        written += " " + Utf8(time);
-    }
-    return written;
+    wchar_t time[80] = {};  // the user's long time: with seconds
+    GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &moment, nullptr, time, 80);
+    return Utf8(date) + " " + Utf8(time);
 }
 
 namespace {

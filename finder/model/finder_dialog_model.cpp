@@ -574,7 +574,8 @@ void FinderDialogModel::LaunchWebpageClick(const FinderFieldTexts& typed)
     face_.OpenPage(WebpageUrl(unit.record, unit.sender));
 }
 
-void FinderDialogModel::ReturnPressed(const FinderFieldTexts& typed)
+void FinderDialogModel::ReturnPressed(const FinderFieldTexts& typed, ReturnPlace where)
 {
-    SetClick(typed);
+    if (where == ReturnPlace::SettingsField)
+        SetClick(typed);
 }

@@ -137,8 +137,11 @@ public:
     void AdvancedClick();
     void BasicClick();
     void LaunchWebpageClick(const FinderFieldTexts& typed);
-    // Return in a field: the same as Set-->.
-    void ReturnPressed(const FinderFieldTexts& typed);
+    // Where Return was pressed, when no button had the focus.
+    enum class ReturnPlace { SettingsField, UnitList };
+    // Return in a settings field is Set-->; in the unit list it does
+    // nothing (a row is chosen by selecting it).
+    void ReturnPressed(const FinderFieldTexts& typed, ReturnPlace where);
     // The user changed a field: the marks of the last set's check go.
     void FieldEdited();
 

@@ -392,10 +392,11 @@ void FinderDialog::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // A focused button acts; in a settings field, Return is Set-->.
+        using Place = FinderDialogModel::ReturnPlace;
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
             button->click();
-        else if (focusWidget() != unitList)
-            model_->ReturnPressed(TypedFields());
+        else
+            model_->ReturnPressed(TypedFields(), focusWidget() == unitList ? Place::UnitList : Place::SettingsField);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -337,8 +337,11 @@ TEST_F(FinderDialogModelTest, UnsentEditsAreNeverLostWithoutAsking)
     EXPECT_TRUE(face.closed);
 
     sender = TestSender();
-    model.ReturnPressed(model.Fields());
-    EXPECT_EQ(sender.sent.size(), 1u) << "Return is Set-->";
+    using Place = FinderDialogModel::ReturnPlace;
+    model.ReturnPressed(model.Fields(), Place::UnitList);
+    EXPECT_TRUE(sender.sent.empty()) << "Return in the list sends nothing";
+    model.ReturnPressed(model.Fields(), Place::SettingsField);
+    EXPECT_EQ(sender.sent.size(), 1u) << "Return in a field is Set-->";
 }
 
 // A boot-to-application value neither on nor off shows as neither, and goes
