@@ -57,7 +57,7 @@ struct ReadOutcome {
     std::uint8_t restoreFailureDetail = 0;
     int renewals = 0;  // new connections the read took up again on
     bool renewalsUsedUp = false;  // a link failure came when no renewal was left
-    LinkPeer peer;     // the unit read from, for the words of a failed connection
+    LinkPeer peer{};   // the unit read from, for the words of a failed connection
 };
 
 // The last line of a read that a failed next-record command cut short:

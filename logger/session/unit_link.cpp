@@ -429,7 +429,7 @@ int UnitLink::Connect(const char* address, int port, const std::function<bool()>
     if (s < 0 || !parsed || !ConnectWithin(s, target, ConnectLimitMs, keepWaiting, &why)) {
         CloseSocket(s);
         SocketsRelease();
-        return state_->Failed(LinkErrConnect, parsed ? DetailOf(why) : ConnectNoDetail);
+        return state_->Failed(LinkErrConnect, parsed ? DetailOf(why) : std::uint8_t(ConnectNoDetail));
     }
     TuneConnection(s);
     LinkState& state = *state_;

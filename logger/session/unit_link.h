@@ -60,7 +60,7 @@ struct LinkPeer {
 struct LinkResult {
     int code = 0;
     std::uint8_t detail = 0;
-    LinkPeer peer;
+    LinkPeer peer{};
 
     bool Failed() const { return code < 0; }
 };

@@ -418,8 +418,9 @@ TEST_F(LoggerWindowTest, EachKindOfFailureNamesItsCause)
         const QString expected = QString::fromStdString(WindowFailureLine(row.made, address, DefaultUnitPort));
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == expected; }, 8000))
             << row.what << ": " << form->StatusText().toStdString();
-        if (!FailsToConnect(row.made))
+        if (!FailsToConnect(row.made)) {
             EXPECT_FALSE(Find<QLineEdit>("Counter")->isEnabled()) << row.what << ": the panel's values are old";
+        }
     }
 
     units.back()->Stop();
