@@ -459,6 +459,13 @@ TEST_F(LoggerWindowTest, AUnitGoneMidReadLeavesTheWarningInView)
         << "the refreshes fail";
     EXPECT_EQ(form->StatusText(), warning) << "kept";
 
+    UnitLogSettings notLogging = Quiet();
+    notLogging.sources = 0;
+    StartUnit("127.0.30.50", notLogging);  // back, answering, not logging
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLineEdit>("Counter")->isEnabled(); }, 5000)) << "answering";
+    EXPECT_EQ(form->StatusText(), warning) << "kept while the unit does not log";
+
+    units.back()->Stop();
     StartUnit("127.0.30.50");  // back, logging
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == "Connected to SIM-UNIT"; }, 5000))
         << form->StatusText().toStdString();
