@@ -504,10 +504,6 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
     view_.reading = false;
     view_.progressShown = false;
     const std::string problem = ReadProblemText(outcome);
-    if (!problem.empty())
-        view_.status = Capitalized(problem);
-    else if (!renewed.empty())
-        view_.status = renewed;  // a refresh during the read may have replaced it
     if (outcome.restoreResult < 0) {
         // The unit may be left with its logging off: said in the view, where
         // the read's lines end, and held on the status line, the warning
@@ -515,6 +511,10 @@ void LoggerWindowModel::ReadDone(const ReadOutcome& outcome, const std::string& 
         AppendLines({Capitalized(RestoreProblemText(outcome))});
         view_.status = Capitalized(MayNotBeLoggingText) + ": " + RestoreFailedText(outcome);
         statusHeld_ = true;
+    } else if (!problem.empty()) {
+        view_.status = Capitalized(problem);
+    } else if (!renewed.empty()) {
+        view_.status = renewed;  // a refresh during the read may have replaced it
     }
     if (ending_) {
         connectPending_ = false;

@@ -98,10 +98,11 @@ std::uint8_t DetailOf(ConnectFailure failure)
     return ConnectNoDetail;
 }
 
-// A send or receive that failed: ResetByUnit when the unit reset the connection.
-std::uint8_t BrokenDetail()
+// A send or receive that failed with `error`: ResetByUnit when the unit
+// reset the connection.
+std::uint8_t BrokenDetail(SocketError error)
 {
-    return LastSocketError() == SocketError::Reset ? ResetByUnit : 0;
+    return error == SocketError::Reset ? ResetByUnit : 0;
 }
 
 int MsLeft(Clock::time_point deadline)
@@ -244,7 +245,7 @@ int SendFrame(LinkState& state, const std::uint8_t* frame, std::size_t length, i
 {
     const long sent = SendOnSocket(state.live, frame, length);
     if (sent < long(length)) {
-        const std::uint8_t detail = sent < 0 ? BrokenDetail() : 0;
+        const std::uint8_t detail = sent < 0 ? BrokenDetail(LastSocketError()) : 0;
         GiveUp(state.live, state);
         return state.Failed(LinkErrSend, detail);
     }
@@ -331,7 +332,7 @@ int TakeReply(LinkState& state, std::uint8_t* buffer, Clock::time_point deadline
             if (error == SocketError::Interrupted || error == SocketError::WouldBlock)
                 continue;
             GiveUp(live, state);
-            return state.Failed(LinkErrShortReply, error == SocketError::Reset ? ResetByUnit : 0);
+            return state.Failed(LinkErrShortReply, BrokenDetail(error));
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
         // A unit with Nagle's algorithm on holds what follows until this
