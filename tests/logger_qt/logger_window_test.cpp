@@ -394,8 +394,6 @@ TEST_F(LoggerWindowTest, TheMonitorWaitsForARead)
     EXPECT_EQ(form->LogLines().last(), "99,1,5000,0,0") << "the monitor goes on after the read";
 }
 
-// A unit that stops answering is shown as such within about 2 s, its panel
-// marked as old; both recover when it answers again.
 // Each kind of failure in its own words on the status line, as tessard-cli
 // gives them; the panel shows that its values are old while the status
 // requests fail, and a unit that answers again is shown connected.
