@@ -35,13 +35,6 @@ void CivilFromDays(long long z, int& y, int& m, int& d)
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-int DaysInMonth(int year, int month)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
 }  // namespace
 
 CivilDateTime CivilFromValue(double value)
@@ -110,4 +103,11 @@ std::optional<double> ParseDateTimeValue(const std::string& text)
 {
     const auto civil = ParseCivilDateTime(text);
     return civil ? ValueFromCivil(*civil) : std::nullopt;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
 }

@@ -17,6 +17,9 @@ struct CivilDateTime {
     int millisecond = 0;
 };
 
+// The days of a month (1..12) of the proleptic Gregorian calendar.
+int DaysInMonth(int year, int month);
+
 // The value split into calendar fields, rounded to the nearest millisecond.
 CivilDateTime CivilFromValue(double value);
 

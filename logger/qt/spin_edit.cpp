@@ -1,7 +1,8 @@
 #include "logger/qt/spin_edit.h"
 
 #include <QLineEdit>
-#include <climits>
+
+#include "logger/model/spin_value.h"
 
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
@@ -10,11 +11,10 @@ SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 
 int SpinEdit::Value()
 {
-    bool ok = false;
-    const int value = text().trimmed().toInt(&ok);
-    if (!ok)
-        SetValue(0);
-    return ok ? value : 0;
+    const std::optional<std::int32_t> value = ParseSpinText(text().toStdString());
+    if (!value)
+        SetValue(0);  // what was typed is not a number: it reads as 0
+    return value.value_or(0);
 }
 
 void SpinEdit::SetValue(int value)
@@ -24,8 +24,7 @@ void SpinEdit::SetValue(int value)
 
 void SpinEdit::stepBy(int steps)
 {
-    const long long next = (long long)Value() + steps;
-    SetValue(int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, next))));
+    SetValue(SpinStep(Value(), steps));
 }
 
 QValidator::State SpinEdit::validate(QString&, int&) const
