@@ -12,3 +12,8 @@
 // window is to open.
 std::optional<int> AnswerWindowCommandLine(int argc, const char* const* argv, const std::string& usage,
                                            const std::string& nameAndVersion);
+
+// What such a command line asks to be printed (the usage or "NAME VERSION"
+// and a line end); nullopt when the window is to open.
+std::optional<std::string> WindowCommandLineText(int argc, const char* const* argv, const std::string& usage,
+                                                 const std::string& nameAndVersion);

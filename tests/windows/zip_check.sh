@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip, as `cpack -G ZIP` makes it in the build folder: one folder
-# holding the three programs, the README, the licence and the runtime's
-# notices, and nothing else; the
-# programs import only what every Windows has, and start from the unpacked
-# folder under wine with no other file beside them.
+# holding the windows, the three command-line programs, the README, the
+# licence and the runtime's notices, and nothing else; the programs import
+# only what every Windows has, and start from the unpacked folder under wine
+# with no other file beside them.
 #   tests/windows/zip_check.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 WINDOWS_BUILD_DIR" >&2; exit 2; }
@@ -24,15 +24,16 @@ mkdir "$work/unpacked"
 folder=$(basename "${zips[0]}" .zip)
 (cd "$work/unpacked" && find . -type f | sort) > "$work/files"
 printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
-  "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" |
+  "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" \
+  "./$folder/bin/tessard.exe" |
   sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
 
 # Windows's own libraries only: no compiler runtime to ship beside them
-# (IPHLPAPI for cavrel-cli's list of interfaces). Their names' case does
-# not matter to Windows.
-system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI)\.dll$'
-for program in tessard-cli cavrel-cli unitsim; do
+# (IPHLPAPI for cavrel-cli's list of interfaces; the windows' controls,
+# dialogs, drawing and shell). Their names' case does not matter to Windows.
+system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI|USER32|GDI32|COMCTL32|COMDLG32|SHELL32)\.dll$'
+for program in tessard-cli cavrel-cli unitsim tessard; do
   exe="$work/unpacked/$folder/bin/$program.exe"
   imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
   others=$(grep -viE "$system_dlls" <<< "$imports" || true)
@@ -42,4 +43,4 @@ for program in tessard-cli cavrel-cli unitsim; do
 done
 
 [ $failures -eq 0 ] || exit 1
-echo "the zip holds the three programs, the README and the licence; each starts from it"
+echo "the zip holds the programs, the README and the licence; each starts from it"

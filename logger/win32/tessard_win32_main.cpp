@@ -1,0 +1,44 @@
+// tessard.exe: the log reader's window on Windows.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <clocale>
+
+#include "common/win32/window_face.h"
+#include "logger/win32/logger_window_win32.h"
+
+namespace {
+
+const char* const Usage = R"(Usage: tessard [--help | --version]
+The log reader's window: connects to one unit over TCP port 502, shows its
+log counters, its last command live, and runs of its log records, finds the
+record before a chosen time, and saves what it read. Everything is done in
+the window; for scripts, see tessard-cli.
+)";
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
+{
+    if (const auto answered = AnswerWindowsCommandLine(Usage, "tessard " TESSARD_VERSION))
+        return *answered;
+    // Dates are written in the user's locale.
+    std::setlocale(LC_ALL, "");
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
+                                                                           ICC_BAR_CLASSES | ICC_UPDOWN_CLASS |
+                                                                           ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    LoggerWindowWin32 window;
+    ShowWindow(window.Window(), show);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (window.TakeMessage(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return int(message.wParam);
+}
