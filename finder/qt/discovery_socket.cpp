@@ -1,20 +1,12 @@
 #include "finder/qt/discovery_socket.h"
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include "finder/core/unit_config.h"
 
-namespace {
-
-// How long datagrams are handed to the owner before the event loop gets its turn.
-constexpr int HandOverSliceMs = 50;
-
-}  // namespace
-
 CDiscoverySocket::CDiscoverySocket(DiscoveryOwner* owner, std::function<void(const std::string&)> onFailure)
-    : Owner(owner)
+    : Owner(owner), handOver_(endpoint_)
 {
     if (!endpoint_.IsOpen()) {
         onFailure(endpoint_.Failure());
@@ -56,31 +48,11 @@ void CDiscoverySocket::HandOverLater()
 
 void CDiscoverySocket::OnReceive()
 {
-    // A burst of replies can outrun the owner's work on each: the socket is
-    // emptied into memory before every hand-over, so the kernel's buffer
-    // never fills while the owner is busy. The owner still gets one call per
-    // datagram, in the order they came, each relayed before it is handed over.
-    endpoint_.TakeWaiting();
-    if (delivering_)
-        return;  // an outer call, further up the stack, hands these over
-    delivering_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{delivering_};
-    // HandOverSliceMs at a time, so a flood of datagrams cannot keep the
-    // window from drawing and answering the user; the rest follow right after.
-    QElapsedTimer busy;
-    busy.start();
-    auto& waiting = endpoint_.Waiting();
-    while (!waiting.empty() && busy.elapsed() < HandOverSliceMs) {
-        const DiscoveryEndpoint::Received next = std::move(waiting.front());
-        waiting.pop_front();
+    const bool more = handOver_.HandOver([this](const DiscoveryEndpoint::Received& next) {
         arrivalInterface_ = next.interfaceIndex;
         Owner->OnUnitReply(next.bytes.data(), int(next.bytes.size() - 4), next.sender);
         arrivalInterface_ = 0;
-        endpoint_.TakeWaiting();
-    }
-    endpoint_.RelayTaken();
-    HandOverLater();
+    });
+    if (more)
+        QTimer::singleShot(0, this, &CDiscoverySocket::OnReceive);
 }

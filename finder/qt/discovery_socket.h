@@ -14,6 +14,7 @@
 #include "common/platform/sockets.h"
 #include "finder/core/discovery_endpoint.h"
 #include "finder/core/discovery_sender.h"
+#include "finder/core/reply_hand_over.h"
 
 class QSocketNotifier;
 class UnitConfig;
@@ -57,7 +58,7 @@ private:
 
     DiscoveryOwner* Owner;
     DiscoveryEndpoint endpoint_;
+    ReplyHandOver handOver_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    bool delivering_ = false;
     unsigned arrivalInterface_ = 0;
 };

@@ -25,7 +25,7 @@ folder=$(basename "${zips[0]}" .zip)
 (cd "$work/unpacked" && find . -type f | sort) > "$work/files"
 printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
   "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" \
-  "./$folder/bin/tessard.exe" |
+  "./$folder/bin/tessard.exe" "./$folder/bin/cavrel.exe" |
   sort > "$work/expected"
 diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
 
@@ -33,7 +33,7 @@ diff -u "$work/expected" "$work/files" || fail "the zip holds other files than t
 # (IPHLPAPI for cavrel-cli's list of interfaces; the windows' controls,
 # dialogs, drawing and shell). Their names' case does not matter to Windows.
 system_dlls='^(KERNEL32|msvcrt|WS2_32|IPHLPAPI|USER32|GDI32|COMCTL32|COMDLG32|SHELL32)\.dll$'
-for program in tessard-cli cavrel-cli unitsim tessard; do
+for program in tessard-cli cavrel-cli unitsim tessard cavrel; do
   exe="$work/unpacked/$folder/bin/$program.exe"
   imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
   others=$(grep -viE "$system_dlls" <<< "$imports" || true)
