@@ -449,8 +449,13 @@ void LoggerWindowWin32::ShowPicker()
 {
     HWND edit = Item(Picker);
     SetWindowTextIfChanged(edit, picker_.Text());
+    // The field is selected while the picker has the focus; without it the
+    // text shows from its start, with no selection to hide.
     const PickerFields::Span span = picker_.Selected();
-    SendMessageW(edit, EM_SETSEL, span.start, span.start + span.length);
+    if (GetFocus() == edit)
+        SendMessageW(edit, EM_SETSEL, span.start, span.start + span.length);
+    else
+        SendMessageW(edit, EM_SETSEL, 0, 0);
 }
 
 // The picker's keys: digits fill the selected field, Left and Right, Home

@@ -187,8 +187,10 @@ void LoggerWindowWin32::Build()
 double LoggerWindowWin32::TextFitFactor() const
 {
     const double dpiFactor = dpi_ / 96.0;
+    // The room beside a text: a check box's box and gap, a group's frame and
+    // indent, a button's margins and its picture, an edit's borders.
     const int checkRoom = GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi_) + MulDiv(6, int(dpi_), 96);
-    const int iconRoom = MulDiv(16 + 16, int(dpi_), 96);
+    const int pictureRoom = MulDiv(16 + 4, int(dpi_), 96);
     double factor = 1.0;
     for (const Placed& placed : placed_) {
         wchar_t kind[32] = {};
@@ -197,7 +199,7 @@ double LoggerWindowWin32::TextFitFactor() const
         if (text.empty() || std::wstring(kind) == UPDOWN_CLASSW)
             continue;
         const LONG_PTR style = GetWindowLongPtrW(placed.control, GWL_STYLE);
-        int room = MulDiv(8, int(dpi_), 96);  // borders and margins
+        int room = MulDiv(std::wstring(kind) == WC_STATICW ? 2 : 8, int(dpi_), 96);
         if (std::wstring(kind) == WC_BUTTONW) {
             const LONG_PTR type = style & BS_TYPEMASK;
             if (type == BS_GROUPBOX)
@@ -205,7 +207,7 @@ double LoggerWindowWin32::TextFitFactor() const
             else if ((type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) && !(style & BS_PUSHLIKE))
                 room = checkRoom;
             else
-                room = iconRoom;
+                room = MulDiv(10, int(dpi_), 96) + (SendMessageW(placed.control, BM_GETIMAGE, IMAGE_ICON, 0) ? pictureRoom : 0);
         }
         const double designWidth = placed.design.right - placed.design.left;
         const double needed = TextWidth(window_, font_, text) + room;
@@ -297,7 +299,9 @@ void LoggerWindowWin32::ApplyDpi(UINT dpi)
         SendMessageW(child, WM_SETFONT, WPARAM(font_), FALSE);
     if (old)
         DeleteObject(old);
-    scale_.factor = dpi_ / 96.0 * TextFitFactor();
+    scale_.factor = dpi_ / 96.0;
+    SetIcons();  // measured with the pictures in place
+    scale_.factor *= TextFitFactor();
     SetIcons();
     logColumnWidth_ = 0;
     WidenLogColumn(0);

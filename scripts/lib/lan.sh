@@ -7,6 +7,7 @@
 #   lan_unit LAN ADDRESS ARGS...      unitsim --discovery in a namespace of its
 #                                     own at ADDRESS on bridge lanLAN
 #   lan_down                          ends every unit started here (by PID)
+#                                     and removes the bridges
 # Nothing can leave the machine: the namespaces hold only what is made here.
 
 lan_pids=()
@@ -17,11 +18,12 @@ lan_unitsim=${lan_unitsim:-unitsim}
 lan_up() {
   local n
   for n in 0 1 2; do
+    ip link del "lan$n" 2>/dev/null || true  # one left by an earlier user of this namespace
     ip link add "lan$n" type bridge
     ip addr add "10.$((77 + n)).0.1/16" dev "lan$n"
     ip link set "lan$n" up
   done
-  ip route add default dev lan0
+  ip route replace default dev lan0
 }
 
 lan_unit() {  # lan_unit LAN ADDRESS [unitsim options...]
@@ -53,4 +55,6 @@ lan_down() {
   for p in "${lan_pids[@]}"; do wait "$p" 2>/dev/null || true; done
   for fd in "${lan_fds[@]}"; do exec {fd}<&-; done
   lan_pids=() lan_fds=()
+  local n
+  for n in 0 1 2; do ip link del "lan$n" 2>/dev/null || true; done
 }
