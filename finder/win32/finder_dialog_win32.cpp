@@ -198,14 +198,16 @@ INT_PTR FinderDialogWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             for (const std::string& text : *texts)
                 SendMessageW(Item(id), CB_ADDSTRING, 0, LPARAM(Wide(text).c_str()));
         SetWindowTextW(Item(IdListFull), Wide(FinderDialogModel::ListFullText).c_str());
+        FitLabels();
         tips_ = MakeTips(window_);
         SetTip(tips_, window_, Item(IdListFull), FinderDialogModel::ListFullHint);
 
-        // The basic view leaves out the advanced settings' group.
-        RECT group{}, dialog{};
-        GetWindowRect(Item(IdAdvancedGroup), &group);
+        // The basic view leaves out the advanced settings' group: the
+        // dialog is shorter by the group's height (151 dialog units).
+        RECT group{0, 0, 0, 151}, dialog{};
+        MapDialogRect(window_, &group);
         GetWindowRect(window_, &dialog);
-        advancedHeight_ = dialog.bottom - group.top;
+        advancedHeight_ = group.bottom;
         SetWindowPos(window_, nullptr, 0, 0, dialog.right - dialog.left, dialog.bottom - dialog.top - advancedHeight_,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetAdvancedVisible(false);
@@ -366,6 +368,27 @@ HBRUSH FinderDialogWin32::FieldGround(HWND control, HDC dc)
         return nullptr;
     SetBkColor(dc, invalid ? RedGround : AmberGround);
     return invalid ? red_ : amber_;
+}
+
+// A caption longer than its place in this font grows to its left, away
+// from the field it names, so it shows whole and stays beside the field.
+void FinderDialogWin32::FitLabels()
+{
+    HFONT font = HFONT(SendMessageW(window_, WM_GETFONT, 0, 0));
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (std::wstring(kind) != WC_STATICW || (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) != SS_LEFT)
+            continue;
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        const int needed = TextWidth(window_, font, WindowText(child)) + 2;
+        if (needed <= place.right - place.left)
+            continue;
+        const int left = std::max<int>(2, place.right - needed);
+        MoveWindow(child, left, place.top, place.right - left, place.bottom - place.top, FALSE);
+    }
 }
 
 FinderFieldTexts FinderDialogWin32::TypedFields() const

@@ -80,6 +80,7 @@ private:
     FinderFieldTexts TypedFields() const;
     int FieldId(FinderField field) const;
     void SetAdvancedVisible(bool shown);
+    void FitLabels();
     void ShowCombo(int id, const ComboValue& value);
 
     DiscoveryEndpoint endpoint_;

@@ -96,6 +96,7 @@ private:
         HWND control;
         RECT design;
         const char* fitSample;  // a text the control must show whole, when not its own
+        bool sampleWidens;      // the control alone grows for it; else the whole layout does
     };
 
     HWND window_ = nullptr;

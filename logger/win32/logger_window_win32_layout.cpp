@@ -51,7 +51,7 @@ HWND LoggerWindowWin32::Make(const wchar_t* kind, Control id, const std::string&
     HWND control = CreateWindowExW(exStyle, kind, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, design.left,
                                    design.top, design.right - design.left, design.bottom - design.top, window_,
                                    HMENU(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
-    placed_.push_back({control, design, nullptr});
+    placed_.push_back({control, design, nullptr, false});
     return control;
 }
 
@@ -59,7 +59,7 @@ HWND LoggerWindowWin32::MakeLabel(const std::string& text, RECT design)
 {
     HWND label = CreateWindowExW(0, WC_STATICW, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
                                  0, 0, window_, HMENU(INT_PTR(-1)), GetModuleHandleW(nullptr), nullptr);
-    placed_.push_back({label, design, nullptr});
+    placed_.push_back({label, design, nullptr, false});
     return label;
 }
 
@@ -123,6 +123,7 @@ void LoggerWindowWin32::Build()
         HWND field = Make(WC_EDITW, f.id, f.id == RecordedTime ? "recordedTime" : "Counter",
                           ES_READONLY | ES_AUTOHSCROLL, InPanel(10, f.fieldY, 73, 21), WS_EX_CLIENTEDGE);
         placed_.back().fitSample = f.sample;
+        placed_.back().sampleWidens = true;  // the panel has room to its right
         SetTip(tips_, window_, label, f.hint);
         SetTip(tips_, window_, field, f.hint);
     }
@@ -135,7 +136,7 @@ void LoggerWindowWin32::Build()
                        "pointer below. One can read records starting from that time and forward. (") +
                FindShortcut + ")");
     HWND picker = Make(WC_EDITW, Picker, "", tab | ES_LEFT, InGroup(search, 40, 15, 81, 21), WS_EX_CLIENTEDGE);
-    placed_.back().fitSample = "0000-00-00";
+    placed_.back().fitSample = "0000-00-00";  // the date, its widest form; its arrows sit right of it
     SetWindowSubclass(picker, PickerProcedure, 1, DWORD_PTR(this));
     Make(UPDOWN_CLASSW, PickerArrows, "", 0, InGroup(search, 121, 15, 16, 21));
     HWND mode = Make(WC_COMBOBOXW, PickerMode, "", tab | CBS_DROPDOWNLIST | WS_VSCROLL, InGroup(search, 40, 40, 97, 21));
@@ -195,8 +196,10 @@ double LoggerWindowWin32::TextFitFactor() const
     for (const Placed& placed : placed_) {
         wchar_t kind[32] = {};
         GetClassNameW(placed.control, kind, 32);
+        // A field sized to a sample value with room beside it is widened
+        // itself (Layout).
         const std::string text = placed.fitSample ? placed.fitSample : WindowText(placed.control);
-        if (text.empty() || std::wstring(kind) == UPDOWN_CLASSW)
+        if (placed.sampleWidens || text.empty() || std::wstring(kind) == UPDOWN_CLASSW)
             continue;
         const LONG_PTR style = GetWindowLongPtrW(placed.control, GWL_STYLE);
         int room = MulDiv(std::wstring(kind) == WC_STATICW ? 2 : 8, int(dpi_), 96);
@@ -251,8 +254,11 @@ void LoggerWindowWin32::Layout()
         GetClassNameW(placed.control, kind, 32);
         // A combo box's height includes its list when dropped.
         const int extra = std::wstring(kind) == WC_COMBOBOXW ? 200 : 0;
-        MoveWindow(placed.control, scale_(d.left), scale_(d.top), scale_(d.right - d.left),
-                   scale_(d.bottom - d.top + extra), FALSE);
+        // A field shows its widest value whole, wider than designed if it must.
+        int width = scale_(d.right - d.left);
+        if (placed.sampleWidens)
+            width = std::max(width, TextWidth(window_, font_, placed.fitSample) + MulDiv(10, int(dpi_), 96));
+        MoveWindow(placed.control, scale_(d.left), scale_(d.top), width, scale_(d.bottom - d.top + extra), FALSE);
     }
     RECT client{};
     GetClientRect(window_, &client);
