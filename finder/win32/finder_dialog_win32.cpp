@@ -15,6 +15,7 @@ namespace {
 // The socket's notifications and the first search, on the dialog's loop.
 constexpr UINT SocketMessage = WM_APP + 2;
 constexpr UINT FirstSearchMessage = WM_APP + 3;
+constexpr UINT DpiChangedMessage = WM_APP + 4;
 constexpr UINT_PTR FirstSearchTimer = 1;
 constexpr int FirstSearchLimitMs = 500;  // should the dialog never be drawn, search all the same
 constexpr UINT AboutCommand = 0x0010;    // in the system menu
@@ -231,6 +232,18 @@ INT_PTR FinderDialogWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         model_->FirstSearch();
         return TRUE;
     case SocketMessage: HandOverReplies(); return TRUE;
+    case WM_DPICHANGED:
+        // The dialog manager scales the controls to the new DPI; the basic
+        // view's height and the captions' room follow once it has.
+        PostMessageW(window_, DpiChangedMessage, 0, 0);
+        return FALSE;
+    case DpiChangedMessage: {
+        RECT group{0, 0, 0, 151};
+        MapDialogRect(window_, &group);
+        advancedHeight_ = group.bottom;
+        FitLabels();
+        return TRUE;
+    }
     case WM_TIMER: {
         KillTimer(window_, wParam);
         if (wParam == FirstSearchTimer) {

@@ -69,7 +69,8 @@ LoggerWindowWin32::LoggerWindowWin32(int port) : picker_(PickerNow())
 LoggerWindowWin32::~LoggerWindowWin32()
 {
     if (IsWindow(window_)) {
-        model_->Closing();
+        if (model_)
+            model_->Closing();
         DestroyWindow(window_);
     }
     model_.reset();  // the session's thread ends before the window's parts go
@@ -137,8 +138,18 @@ LRESULT CALLBACK LoggerWindowWin32::Procedure(HWND window, UINT message, WPARAM 
 
 LRESULT LoggerWindowWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (!model_)  // Windows is ending the session: the model has finished
+        return DefWindowProcW(window_, message, wParam, lParam);
     switch (message) {
     case PostedCalls::Message: posted_.RunOne(); return 0;
+    case WM_ENDSESSION:
+        // Windows ends the process once this returns: a read still running
+        // stops and the unit gets its logging back first, as on closing.
+        if (wParam) {
+            model_->Closing();
+            model_.reset();  // waits for the session's thread to finish
+        }
+        return 0;
     case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
     case WM_TIMER:

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -208,6 +209,30 @@ TEST_F(TessardWindow, KeysAsAWindowsUserPressesThem)
         << "the unit's logging given back";
 }
 
+// Windows ending the session in the middle of a read: before the window
+// lets it go, the read has stopped and the unit logs again.
+TEST_F(TessardWindow, TheSessionsEndGivesTheUnitItsLoggingBack)
+{
+    std::vector<SimRecord> script;
+    for (int i = 1; i <= 400; ++i)
+        script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 10), {1}));
+    TunnelServer& unit = StartUnit(QuietUnit(), script, Fault(FaultMode::Delay, 6, 0, 20));
+    OpenWindow(unit.Port());
+    ConnectByTyping();
+    driver->TypeOver(Item(W::Count), "400");
+    driver->Click(Item(W::ReadLast));
+    ASSERT_TRUE(driver->RunUntil([&] { return window->LogLines().size() > 3; })) << "the read runs";
+    auto sources = [&] {
+        std::uint8_t value = 0;
+        unit.WithLog([&](UnitLog& log, std::uint64_t) { value = log.Sources(); });
+        return value;
+    };
+    ASSERT_EQ(sources(), 0) << "the read turned the logging off";
+    SendMessageW(window->Window(), WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(window->Window(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(sources(), 3) << "serial and TCP logging again";
+}
+
 // A failure of each kind in its words on the status line, as the Linux
 // window and tessard-cli give them; a silent unit shows its values as old.
 TEST_F(TessardWindow, FailuresNamedByTheirCause)
@@ -230,14 +255,20 @@ TEST_F(TessardWindow, FailuresNamedByTheirCause)
 
     const std::pair<FailureMade, FaultMode> answering[] = {
         {FailureMade::Exceptions, FaultMode::Exception},
+        {FailureMade::ResetMidCommand, FaultMode::Reset},
         {FailureMade::Silent, FaultMode::Silent},
     };
     for (const auto& [made, fault] : answering) {
         TunnelServer& unit = StartUnit(QuietUnit(), {}, Fault(fault, 3));  // after identify and a status
         OpenWindow(unit.Port());
         ConnectByTyping();
-        const std::string line = WindowFailureLine(made, "127.0.0.1", unit.Port());
-        EXPECT_TRUE(driver->RunUntil([&] { return window->StatusText() == line; })) << window->StatusText();
+        // A reset reaches a program under wine as a close: the same kind,
+        // with Windows's words or wine's.
+        std::vector<std::string> lines{WindowFailureLine(made, "127.0.0.1", unit.Port())};
+        if (made == FailureMade::ResetMidCommand)
+            lines.push_back("SIM-UNIT dropped the connection: status failed: the unit closed the connection");
+        auto shown = [&] { return std::find(lines.begin(), lines.end(), window->StatusText()) != lines.end(); };
+        EXPECT_TRUE(driver->RunUntil(shown)) << window->StatusText();
         EXPECT_FALSE(IsWindowEnabled(Item(W::Counter))) << "the panel's values are old";
         window.reset();
     }
