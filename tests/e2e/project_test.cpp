@@ -80,8 +80,8 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         {"/usr/bin/cpack", "--config", std::string(PROJECT_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path.string()},
         180'000);
     ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
-    const fs::path cliDeb = out.path / "orvek-unit-tools-cli_1.1.0_amd64.deb";
-    const fs::path guiDeb = out.path / "orvek-unit-tools_1.1.0_amd64.deb";
+    const fs::path cliDeb = out.path / "orvek-unit-tools-cli_" PROJECT_VERSION_TEXT "_amd64.deb";
+    const fs::path guiDeb = out.path / "orvek-unit-tools_" PROJECT_VERSION_TEXT "_amd64.deb";
     const auto field = [](const fs::path& deb, const char* name) {
         return RunProgram({"/usr/bin/dpkg-deb", "-f", deb.string(), name}).out;
     };
@@ -93,7 +93,7 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
         EXPECT_NE(cliDepends.find(library), std::string::npos) << cliDepends;
     EXPECT_EQ(cliDepends.find("qt"), std::string::npos) << cliDepends;
     const std::string guiDepends = field(guiDeb, "Depends");
-    for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6", "orvek-unit-tools-cli (= 1.1.0)"})
+    for (const char* library : {"libqt6widgets6", "libstdc++6", "libc6", "libqt6svg6", "orvek-unit-tools-cli (= " PROJECT_VERSION_TEXT ")"})
         EXPECT_NE(guiDepends.find(library), std::string::npos) << guiDepends;
     // An upgrade from the single package of 1.0.0 moves the command-line
     // programs' files to the new package.
