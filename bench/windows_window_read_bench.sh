@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${ORVEK_PRIVATE_NET:-}" = 1 ] || { echo "$0: run me under scripts/private-net" >&2; exit 2; }
+[ -n "${WINEPREFIX:-}" ] || { echo "$0: run me under scripts/with-wine" >&2; exit 2; }
 records=${1:-50000}
 wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all

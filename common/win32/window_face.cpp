@@ -20,17 +20,19 @@ void PostedCalls::Post(std::function<void()> call)
     PostMessageW(window_, Message, 0, 0);
 }
 
-void PostedCalls::RunOne()
+void PostedCalls::RunWaiting()
 {
-    std::function<void()> call;
-    {
-        std::lock_guard lock(mutex_);
-        if (calls_.empty())
-            return;
-        call = std::move(calls_.front());
-        calls_.pop_front();
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (calls_.empty())
+                return;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call();
     }
-    call();
 }
 
 std::string WindowText(HWND control)
@@ -138,11 +140,20 @@ std::string AskSaveFileName(HWND owner, const wchar_t* filter, const wchar_t* ex
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
+    // A new file of its own in the target's folder, so the rename below
+    // replaces the target at once and touches no other file.
     const std::wstring target = Wide(path);
-    const std::wstring partial = target + L".partial";
-    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const auto slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+    wchar_t partialName[MAX_PATH + 16] = {};
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"sav", 0, partialName))
         return false;
+    const std::wstring partial = partialName;
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(partial.c_str());
+        return false;
+    }
     DWORD written = 0;
     const bool whole = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
                                          written == bytes.size());

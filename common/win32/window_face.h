@@ -12,14 +12,15 @@
 #include <string>
 
 // Calls from any thread, run on the window's thread in the order posted,
-// each once the messages already waiting have been handled.
+// once the messages already waiting have been handled.
 class PostedCalls {
 public:
     static constexpr UINT Message = WM_APP + 1;
     void Attach(HWND window) { window_ = window; }
     void Post(std::function<void()> call);
-    // Runs the oldest call: for the window's procedure on `Message`.
-    void RunOne();
+    // Runs the calls waiting, oldest first: for the window's procedure on
+    // `Message` (a message that finds none has had its calls run already).
+    void RunWaiting();
 
 private:
     std::mutex mutex_;

@@ -6,7 +6,8 @@
 
 #include <commctrl.h>
 
-#include "common/win32/wide_text.h"
+#include <exception>
+
 #include "common/win32/window_face.h"
 #include "finder/win32/finder_dialog_win32.h"
 
@@ -47,18 +48,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
         MessageBoxW(nullptr, L"Windows sockets initialization failed.", L"cavrel", MB_OK | MB_ICONEXCLAMATION);
         return 1;  // a failed start is not reported as success
     }
-    FinderDialogWin32 dialog;
-    if (!dialog.Open()) {
-        MessageBoxW(nullptr, Wide(BindErrorText).c_str(), L"cavrel", MB_OK | MB_ICONEXCLAMATION);
-        return -1;
+    try {
+        FinderDialogWin32 dialog;
+        if (!dialog.Open()) {
+            ShowErrorBox(nullptr, "cavrel", BindErrorText);
+            return -1;
+        }
+        ShowWindow(dialog.Window(), show);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (dialog.TakeMessage(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        ShowErrorBox(nullptr, "cavrel", error.what());
+        return 1;
     }
-    ShowWindow(dialog.Window(), show);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (dialog.TakeMessage(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
 }

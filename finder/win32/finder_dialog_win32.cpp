@@ -16,6 +16,7 @@ namespace {
 constexpr UINT SocketMessage = WM_APP + 2;
 constexpr UINT FirstSearchMessage = WM_APP + 3;
 constexpr UINT DpiChangedMessage = WM_APP + 4;
+constexpr UINT RowClickedMessage = WM_APP + 5;
 constexpr UINT_PTR FirstSearchTimer = 1;
 constexpr int FirstSearchLimitMs = 500;  // should the dialog never be drawn, search all the same
 constexpr UINT AboutCommand = 0x0010;    // in the system menu
@@ -232,6 +233,11 @@ INT_PTR FinderDialogWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         model_->FirstSearch();
         return TRUE;
     case SocketMessage: HandOverReplies(); return TRUE;
+    case RowClickedMessage:
+        // Still the row selected: a list changed meanwhile has sent its own.
+        if (int(wParam) == SelectedRow() && std::size_t(wParam) < model_->List().Size())
+            model_->UnitClicked(std::size_t(wParam), TypedFields());
+        return TRUE;
     case WM_DPICHANGED:
         // The dialog manager scales the controls to the new DPI; the basic
         // view's height and the captions' room follow once it has.
@@ -359,10 +365,22 @@ INT_PTR FinderDialogWin32::Notify(const NMHDR& header)
         return FALSE;
     }
     if (header.code == LVN_ITEMCHANGED && !selecting_) {
+        // Taken up after the list's notification: the model may ask about
+        // unsent edits, and the list must not change under its own call.
         const auto& change = *reinterpret_cast<const NMLISTVIEW*>(&header);
         if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) &&
             !(change.uOldState & LVIS_SELECTED))
-            model_->UnitClicked(std::size_t(change.iItem), TypedFields());
+            PostMessageW(window_, RowClickedMessage, WPARAM(change.iItem), 0);
+    }
+    if (header.code == LVN_GETINFOTIPW) {
+        // A row's tip names the network its unit answered on.
+        auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header));
+        if (tip.iItem >= 0 && std::size_t(tip.iItem) < model_->List().Size() && tip.cchTextMax > 0) {
+            const std::wstring network = Wide(model_->NetworkOfRow(std::size_t(tip.iItem)));
+            const std::size_t length = std::min(network.size(), std::size_t(tip.cchTextMax - 1));
+            std::copy_n(network.c_str(), length, tip.pszText);
+            tip.pszText[length] = L'\0';
+        }
     }
     return FALSE;
 }
@@ -572,10 +590,23 @@ void FinderDialogWin32::ShowMarks()
         InvalidateRect(child, nullptr, TRUE);
 }
 
+// Set--> waits while a set is checked. Disabled, it would leave the focus
+// nowhere: the IP field takes it, and Set--> gets it back afterwards unless
+// the user has put it elsewhere meanwhile.
 void FinderDialogWin32::ShowSetChecking(bool checking)
 {
     checking_ = checking;
-    EnableWindow(Item(IdSet), !checking);
+    HWND set = Item(IdSet);
+    if (checking && GetFocus() == set) {
+        setHadFocus_ = true;
+        SetFocus(Item(IdIp));
+    }
+    EnableWindow(set, !checking);
+    if (!checking) {
+        if (setHadFocus_ && GetFocus() == Item(IdIp))
+            SetFocus(set);
+        setHadFocus_ = false;
+    }
     POINT at{};
     GetCursorPos(&at);
     SetCursorPos(at.x, at.y);  // the cursor shows the new state at once

@@ -93,6 +93,7 @@ private:
     bool showing_ = false;     // the model's values go into the controls: no edit of the user's
     bool selecting_ = false;   // the model selects a row: no click of the user's
     bool checking_ = false;
+    bool setHadFocus_ = false;  // when Set--> was disabled for a check
     bool searched_ = false;    // the first search went out
     UINT_PTR nextTimer_ = 100;
     std::map<UINT_PTR, std::function<void()>> timers_;

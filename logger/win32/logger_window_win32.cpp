@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/win32/wide_text.h"
 #include "common/zone_time.h"
@@ -138,19 +139,13 @@ LRESULT CALLBACK LoggerWindowWin32::Procedure(HWND window, UINT message, WPARAM 
 
 LRESULT LoggerWindowWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!model_)  // Windows is ending the session: the model has finished
-        return DefWindowProcW(window_, message, wParam, lParam);
     switch (message) {
-    case PostedCalls::Message: posted_.RunOne(); return 0;
+    case PostedCalls::Message: posted_.RunWaiting(); return 0;
     case WM_ENDSESSION:
-        // Windows ends the process once this returns: a read still running
-        // stops and the unit gets its logging back first, as on closing.
-        if (wParam) {
-            model_->Closing();
-            model_.reset();  // waits for the session's thread to finish
-        }
+        if (wParam)
+            FinishForSessionEnd();
         return 0;
-    case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam), HWND(lParam)); return 0;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
     case WM_TIMER:
         if (wParam == RefreshTimer)
@@ -190,6 +185,22 @@ LRESULT LoggerWindowWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Windows ends the process once WM_ENDSESSION returns: a read still running
+// stops and the unit gets its logging back first, as on closing. The
+// session's results come back as posted calls, which run here until all are
+// in, for a few seconds at most.
+void LoggerWindowWin32::FinishForSessionEnd()
+{
+    model_->Closing();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!model_->Idle() && std::chrono::steady_clock::now() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+        MSG message;
+        while (PeekMessageW(&message, window_, PostedCalls::Message, PostedCalls::Message, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+}
+
 // What the controls hold goes to the model before an action that uses it.
 void LoggerWindowWin32::TakeTypedValues()
 {
@@ -209,7 +220,7 @@ void LoggerWindowWin32::ClickButton(Control id)
     SendMessageW(Item(id), BM_CLICK, 0, 0);
 }
 
-void LoggerWindowWin32::Command(int id, int code)
+void LoggerWindowWin32::Command(int id, int code, HWND from)
 {
     // Return and Esc, from the dialog keyboard: Return clicks the button
     // with the focus, connects from the address box and reads from Start or
@@ -234,11 +245,8 @@ void LoggerWindowWin32::Command(int id, int code)
         model_->EscapePressed();
         return;
     }
-    if (code == 1) {  // a shortcut
-        if (id == Log)
-            CopySelectedLines();
-        else
-            ClickButton(Control(id));
+    if (code == 1 && from == nullptr) {  // a shortcut (a control's notification names the control)
+        ClickButton(Control(id));
         return;
     }
     switch (id) {
@@ -306,6 +314,14 @@ LRESULT LoggerWindowWin32::Notify(const NMHDR& header, LPARAM lParam)
         }
         return TRUE;  // the arrows keep no value of their own
     }
+    if (header.idFrom == Log && header.code == NM_CUSTOMDRAW)
+        return DrawLogLine(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+    if (header.idFrom == Log && header.code == LVN_KEYDOWN) {
+        const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+        if (key.wVKey == 'C' && GetKeyState(VK_CONTROL) < 0)
+            CopySelectedLines();
+        return 0;
+    }
     if (header.idFrom == Log && header.code == LVN_GETDISPINFOW) {
         auto& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
         const std::vector<std::string>& lines = model_->Lines();
@@ -321,6 +337,36 @@ LRESULT LoggerWindowWin32::Notify(const NMHDR& header, LPARAM lParam)
     return 0;
 }
 
+// A line is drawn from the model's text itself: the list would hand its own
+// drawing only the first 259 characters, and a record's line can be longer.
+LRESULT LoggerWindowWin32::DrawLogLine(NMLVCUSTOMDRAW& draw)
+{
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
+        return CDRF_DODEFAULT;
+    const int item = int(draw.nmcd.dwItemSpec);
+    const std::vector<std::string>& lines = model_->Lines();
+    if (item < 0 || std::size_t(item) >= lines.size())
+        return CDRF_DODEFAULT;
+    HWND log = Item(Log);
+    RECT row{};
+    ListView_GetItemRect(log, item, &row, LVIR_BOUNDS);
+    const bool selected = ListView_GetItemState(log, item, LVIS_SELECTED) & LVIS_SELECTED;
+    const bool focused = GetFocus() == log;
+    const int ground = selected ? (focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE) : COLOR_WINDOW;
+    FillRect(draw.nmcd.hdc, &row, GetSysColorBrush(ground));
+    SetBkMode(draw.nmcd.hdc, TRANSPARENT);
+    SetTextColor(draw.nmcd.hdc, GetSysColor(selected && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    HGDIOBJ old = SelectObject(draw.nmcd.hdc, font_);
+    const std::wstring line = Wide(lines[std::size_t(item)]);
+    RECT text = row;
+    text.left += scale_(4);
+    DrawTextW(draw.nmcd.hdc, line.c_str(), int(line.size()), &text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    SelectObject(draw.nmcd.hdc, old);
+    return CDRF_SKIPDEFAULT;
+}
+
 void LoggerWindowWin32::StepSpin(Control edit, int steps)
 {
     const std::int32_t value = SpinStep(SpinValue(WindowText(Item(edit))), steps);
@@ -330,8 +376,6 @@ void LoggerWindowWin32::StepSpin(Control edit, int steps)
 // Ctrl+C in the view: its selected lines, as the view shows them.
 void LoggerWindowWin32::CopySelectedLines()
 {
-    if (GetFocus() != Item(Log))
-        return;
     HWND log = Item(Log);
     const std::vector<std::string>& lines = model_->Lines();
     std::wstring text;
@@ -538,6 +582,7 @@ void LoggerWindowWin32::ShowLines(bool cleared, std::size_t from)
     const bool atBottom = before == 0 || ListView_GetTopIndex(log) + ListView_GetCountPerPage(log) >= before;
     const int count = int(model_->Lines().size());
     if (cleared) {
+        ListView_SetItemState(log, -1, 0, LVIS_SELECTED);  // a new read's lines are not the ones selected
         logColumnWidth_ = 0;
         ListView_SetItemCountEx(log, count, 0);
         WidenLogColumn(0);

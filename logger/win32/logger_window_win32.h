@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +59,9 @@ private:
     static LRESULT CALLBACK PickerProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR self);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void Command(int id, int code);
+    void Command(int id, int code, HWND from);
+    LRESULT DrawLogLine(NMLVCUSTOMDRAW& draw);
+    void FinishForSessionEnd();
     LRESULT Notify(const NMHDR& header, LPARAM lParam);
     bool PickerKey(UINT message, WPARAM key);
 

@@ -149,16 +149,19 @@ void LoggerWindowWin32::Build()
     Make(WC_BUTTONW, ReadGroup, "Read \"From\" N Records", BS_GROUPBOX, read);
     MakeLabel("Start", InGroup(read, 16, 22, 54, 16));
     Make(WC_EDITW, Start, "1000", tab | WS_GROUP | ES_AUTOHSCROLL, InGroup(read, 72, 16, 49, 22), WS_EX_CLIENTEDGE);
-    Make(UPDOWN_CLASSW, StartArrows, "", 0, InGroup(read, 121, 16, 16, 22));
+    Make(UPDOWN_CLASSW, StartArrows, "", UDS_ARROWKEYS, InGroup(read, 121, 16, 16, 22));
     MakeLabel("How many", InGroup(read, 16, 45, 54, 16));
     Make(WC_EDITW, Count, "1000", tab | ES_AUTOHSCROLL, InGroup(read, 72, 40, 49, 22), WS_EX_CLIENTEDGE);
-    Make(UPDOWN_CLASSW, CountArrows, "", 0, InGroup(read, 121, 40, 16, 22));
+    Make(UPDOWN_CLASSW, CountArrows, "", UDS_ARROWKEYS, InGroup(read, 121, 40, 16, 22));
     HWND fromStart = Make(WC_BUTTONW, ReadFromStart, "Read N from &Start", tab | WS_GROUP | pushLike,
                           InGroup(read, 17, 66, 120, 26));
     SetTip(tips_, window_, fromStart, "Read \"Now many\" records starting from \"start\".");
     Make(WC_BUTTONW, ReadLast, "Read l&ast N records", tab | BS_PUSHBUTTON, InGroup(read, 17, 95, 120, 26));
     for (Control arrows : {PickerArrows, StartArrows, CountArrows})
         SendMessageW(Item(arrows), UDM_SETRANGE32, WPARAM(-1000000), 1000000);
+    // Up and Down in Start and How many step them, as the arrows do.
+    SendMessageW(Item(StartArrows), UDM_SETBUDDY, WPARAM(Item(Start)), 0);
+    SendMessageW(Item(CountArrows), UDM_SETBUDDY, WPARAM(Item(Count)), 0);
 
     // The log view: one row a line, its text given on demand, so that tens of
     // thousands of lines show at once. Its place follows the window's size.
@@ -178,7 +181,6 @@ void LoggerWindowWin32::Build()
         {FVIRTKEY | FCONTROL, 'O', WORD(Connect)},
         {FVIRTKEY | FCONTROL, 'F', WORD(Find)},
         {FVIRTKEY | FCONTROL, 'S', WORD(Save)},
-        {FVIRTKEY | FCONTROL, 'C', WORD(Log)},  // copies the lines selected, in the view
     };
     shortcuts_ = CreateAcceleratorTableW(const_cast<ACCEL*>(keys), int(std::size(keys)));
 }

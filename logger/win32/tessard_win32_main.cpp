@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <clocale>
+#include <exception>
 
 #include "common/win32/window_face.h"
 #include "logger/win32/logger_window_win32.h"
@@ -31,14 +32,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
                                                                            ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
 
-    LoggerWindowWin32 window;
-    ShowWindow(window.Window(), show);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (window.TakeMessage(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    try {
+        LoggerWindowWin32 window;
+        ShowWindow(window.Window(), show);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (window.TakeMessage(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return int(message.wParam);
+    } catch (const std::exception& error) {
+        ShowErrorBox(nullptr, "tessard", error.what());
+        return 1;
     }
-    return int(message.wParam);
 }

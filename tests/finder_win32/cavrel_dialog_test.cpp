@@ -79,7 +79,9 @@ TEST_F(CavrelDialog, ListsTheUnitsAndSetsOneByItsRow)
     ASSERT_GE(row, 0);
     ClickRow(row);
     EXPECT_EQ(dialog->SelectedRow(), row);
-    EXPECT_EQ(Text(IdMac), "02-00-5E-00-00-22");
+    EXPECT_TRUE(driver->RunUntil([&] { return Text(IdMac) == "02-00-5E-00-00-22"; })) << Text(IdMac);
+    const std::string shown = dialog->Rows()[std::size_t(row)];
+    EXPECT_NE(shown.find("caf\xC3\xA9"), std::string::npos) << "a Latin-1 description as text: " << shown;
 
     driver->TypeOver(dialog->Item(IdIp), "10.78.0.300");
     driver->Click(dialog->Item(IdSet));

@@ -139,6 +139,15 @@ TEST_F(TessardWindow, ConnectsReadsFindsAndSaves)
     EXPECT_EQ(Text(W::SearchLabel), "Found 1");
     EXPECT_EQ(Text(W::Start), "1");
 
+    // The date of the same value, chosen in the mode box by the keyboard.
+    SetFocus(Item(W::PickerMode));
+    driver->Key(VK_DOWN);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", before.year, before.month, before.day);
+    EXPECT_EQ(Text(W::Picker), date);
+    driver->Key(VK_UP);
+    EXPECT_EQ(Text(W::Picker), shown) << "the time kept";
+
     // The view saved, as the Linux window saves it: its lines with CR LF.
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);

@@ -11,6 +11,8 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 LINUX_BIN_DIR WINDOWS_TEST_DIR" >&2; exit 2; }
 [ "${ORVEK_PRIVATE_NET:-}" = 1 ] || { echo "$0: run me under scripts/private-net" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "$0: run me on a display (scripts/with-display)" >&2; exit 2; }
+# A wine server of another prefix could hold the sockets outside this namespace.
+[ -n "${WINEPREFIX:-}" ] || { echo "$0: run me under scripts/with-wine" >&2; exit 2; }
 linux_bin=$1
 test_program=$2/cavrel_dialog_test.exe
 wine=${WINE_LOADER:-/usr/lib/wine/wine64}
