@@ -129,7 +129,9 @@ bool TunnelServer::Start(const std::string& address, int port, std::string* erro
     AllowQuickRebind(listener_);
     if (bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return fail("bind: " + LastSocketErrorText());
-    if (listen(listener_, 16) != 0)
+    // The system's longest queue of connections waiting to be accepted: a
+    // burst of clients connecting at once is not turned away.
+    if (listen(listener_, SOMAXCONN) != 0)
         return fail("listen: " + LastSocketErrorText());
     // A connection reset between the poll and the accept must not block the
     // one serving thread.

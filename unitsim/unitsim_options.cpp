@@ -7,6 +7,7 @@
 #include "common/command_line/option_table.h"
 
 #include "finder/core/discovery_format.h"
+#include "finder/core/unit_config.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     AddWhole(*app, "--mark-ticks", o.log.markTicks, 0, MaxU32, "N", "CPU ticks of the last counter reset (default 0)");
     AddWhole(*app, "--buffer-size", o.log.bufferSize, 0, MaxU32, "N",
              "cyclic buffer size in bytes of record data (default 500001)");
-    AddWhole(*app, "--sources", o.log.sources, 0, 255, "N",
+    AddWhole(*app, "--sources", o.log.sources, 0, 3, "N",
              "logging sources at start, 0..3: bit 0 serial, bit 1 TCP (default 3)");
     AddDecimal(*app, "--rate", o.log.rate, 0, 100000, "N",
                "generated commands per second on each interface (default 10,\n"
@@ -135,10 +136,8 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     discovery(AddAddress(*app, "--unit-ip", Into(o.record.ip), "A.B.C.D",
                          "the first unit's own IpAddress field (default 0.0.0.0);\n"
                          "a unit answering from another address is shown as DHCP"));
-    discovery(app->add_option_function<std::string>(
-                      "--mac", [&o](const std::string& text) { ReadMac(text, o.record.mac); },
-                      "the first unit's MAC (default 02:00:5E:00:00:01)")
-                  ->type_name("XX:XX:XX:XX:XX:XX"));
+    discovery(AddText(*app, "--mac", [&o](const std::string& text) { ReadMac(text, o.record.mac); },
+                      "XX:XX:XX:XX:XX:XX", "the first unit's MAC (default 02:00:5E:00:00:01)"));
     discovery(AddText(*app, "--description", o.description, "TEXT",
                       "the reply's description (default \"KV19 unit\"; with\n"
                       "several units \" N\" is appended); it starts at reply\n"
@@ -152,7 +151,15 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
                        "the record's boot-to-application byte, 0..255 (default 1)"));
     discovery(AddWhole(*app, "--trap-mode", o.record.trapMode, 0, 255, "N", "the record's trap mode (default 0)"));
     discovery(AddWhole(*app, "--monitor-port", o.record.monitorPort, 0, 255, "N", "the record's monitor port (default 0)"));
-    discovery(AddText(*app, "--tftp-file", o.record.tftpFile, "NAME", "the record's TFTP file (default kv19.bin)"));
+    discovery(AddText(
+        *app, "--tftp-file",
+        [&o](const std::string& text) {
+            if (text.size() > MaxTftpFileLength)
+                throw UsageError{"--tftp-file " + ShownArgument(text) + " is " + std::to_string(text.size()) +
+                                 " bytes; the record holds " + std::to_string(MaxTftpFileLength)};
+            o.record.tftpFile = text;
+        },
+        "NAME", "the record's TFTP file, at most 79 bytes (default kv19.bin;\n\"\" for none)", EmptyText::Allowed));
     discovery(AddAddress(*app, "--tftp-server", Into(o.record.tftpServer), "A.B.C.D", "the record's TFTP server (default 0.0.0.0)"));
     discovery(AddAddress(*app, "--gateway", Into(o.record.gateway), "A.B.C.D", "the record's gateway (default 0.0.0.0)"));
     discovery(AddAddress(*app, "--netmask", Into(o.record.mask), "A.B.C.D", "the record's netmask (default 255.255.255.0)"));
@@ -168,7 +175,7 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
                         "malformed replies: short, length-below, length-past,\n"
                         "oversize, empty, request (default none)"));
 
-    AddDecimal(*app, "--exit-after", o.exitAfterSeconds, 0, 1e7, "SECONDS",
+    AddDecimal(*app, "--exit-after", o.exitAfterSeconds, 1, 1e7, "SECONDS",
                "stop by itself after SECONDS (default: run until SIGINT or SIGTERM)");
     AddHelpAndVersion(*app, o.help, o.version);
     app->footer(Footer);

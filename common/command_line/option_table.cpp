@@ -2,21 +2,78 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace {
 
-// The text shown for an argument, control characters as '?', cut at 40.
+// The length of the UTF-8 sequence starting at `at`, 0 when the bytes there
+// are none.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4                 ? 4
+                                                                            : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// The text shown for an argument, control characters as '?', a byte that
+// is not part of UTF-8 text as \xHH, cut at 40 characters.
 std::string Visible(const std::string& text, std::size_t MaxShown = 40)
 {
     std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7F ? '?' : char(c);
+    std::size_t characters = 0, at = 0;
+    for (; at < text.size() && characters < MaxShown; ++characters) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = Utf8SequenceAt(text, at);
+        if (length == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+            ++at;
+        } else if (length == 1) {
+            shown += c < 0x20 || c == 0x7F ? '?' : char(c);
+            ++at;
+        } else {
+            shown += text.substr(at, length);
+            at += length;
+        }
     }
-    return text.size() > MaxShown ? shown + "..." : shown;
+    return at < text.size() ? shown + "..." : shown;
+}
+
+// What the pre-pass puts for the empty value of "--option=": a byte no
+// command line can carry in a word of its own, read back as "".
+const std::string EmptyValue = "\x1F";
+
+// The value an option's reader gets: "" for "--option=".
+std::string ValueText(const std::string& raw)
+{
+    return raw == EmptyValue ? std::string() : raw;
+}
+
+// A range's end as a person writes it: 10000000, not 1e+07.
+std::string DecimalText(double value)
+{
+    if (value == double(static_cast<long long>(value)) && value > -1e15 && value < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+[[noreturn]] void NeedsAValue(const std::string& name)
+{
+    throw UsageError{name + " needs a value"};
 }
 
 enum class Whole { NotANumber, OutOfRange, Number };
@@ -110,6 +167,11 @@ std::string ShownArgument(const std::string& text)
     return "\"" + Visible(text) + "\"";
 }
 
+std::string VisibleArgument(const std::string& text)
+{
+    return Visible(text);
+}
+
 std::optional<int> ParseInt32(const std::string& text)
 {
     long long value = 0;
@@ -127,14 +189,28 @@ CLI::Option* AddFlag(CLI::App& app, const std::string& name, const std::function
 CLI::Option* AddText(CLI::App& app, const std::string& name, std::string& target, const std::string& value,
                      const std::string& help)
 {
-    return app.add_option_function<std::string>(name, [&target](const std::string& text) { target = text; }, help)
-        ->type_name(value);
+    return AddText(app, name, [&target](const std::string& text) { target = text; }, value, help);
+}
+
+CLI::Option* AddText(CLI::App& app, const std::string& name, const std::function<void(const std::string&)>& store,
+                     const std::string& value, const std::string& help, EmptyText empty)
+{
+    const auto read = [name, store, empty](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty() && empty == EmptyText::Refused)
+            NeedsAValue(name);
+        store(text);
+    };
+    return app.add_option_function<std::string>(name, read, help)->type_name(value);
 }
 
 CLI::Option* AddWhole(CLI::App& app, const std::string& name, const std::function<void(long long)>& store,
                       long long min, long long max, const std::string& value, const std::string& help)
 {
-    const auto read = [name, store, min, max](const std::string& text) {
+    const auto read = [name, store, min, max](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty())
+            NeedsAValue(name);
         long long n = 0;
         const Whole kind = ReadWhole(text, n);
         if (kind == Whole::NotANumber)
@@ -150,16 +226,17 @@ CLI::Option* AddWhole(CLI::App& app, const std::string& name, const std::functio
 CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& target, double min, double max,
                         const std::string& value, const std::string& help)
 {
-    const auto read = [name, &target, min, max](const std::string& text) {
+    const auto read = [name, &target, min, max](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty())
+            NeedsAValue(name);
         char* end = nullptr;
         const double d = std::strtod(text.c_str(), &end);
         if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || *end != '\0')
             throw UsageError{name + " " + ShownArgument(text) + " is not a number"};
-        if (!(d >= min && d <= max)) {
-            std::ostringstream range;
-            range << name << " " << Visible(text) << " is out of range (" << min << "–" << max << ")";
-            throw UsageError{range.str()};
-        }
+        if (!(d >= min && d <= max))
+            throw UsageError{name + " " + Visible(text) + " is out of range (" + DecimalText(min) + "–" +
+                             DecimalText(max) + ")"};
         target = d;
     };
     return app.add_option_function<std::string>(name, read, help)->type_name(value);
@@ -168,7 +245,10 @@ CLI::Option* AddDecimal(CLI::App& app, const std::string& name, double& target, 
 CLI::Option* AddAddress(CLI::App& app, const std::string& name, const std::function<void(const std::uint8_t*)>& store,
                         const std::string& value, const std::string& help)
 {
-    const auto read = [name, store](const std::string& text) {
+    const auto read = [name, store](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty())
+            NeedsAValue(name);
         std::uint8_t octets[4];
         if (!ReadAddress(text, octets))
             throw UsageError{name + " " + ShownArgument(text) + " is not a dotted IPv4 address"};
@@ -180,7 +260,10 @@ CLI::Option* AddAddress(CLI::App& app, const std::string& name, const std::funct
 CLI::Option* AddAddress(CLI::App& app, const std::string& name, std::string& target, const std::string& value,
                         const std::string& help)
 {
-    const auto read = [name, &target](const std::string& text) {
+    const auto read = [name, &target](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty())
+            NeedsAValue(name);
         std::uint8_t octets[4];
         const auto canonical = ReadAddress(text, octets);
         if (!canonical)
@@ -194,7 +277,10 @@ CLI::Option* AddChoice(CLI::App& app, const std::string& name, const std::vector
                        const std::function<void(const std::string&)>& store, const std::string& value,
                        const std::string& help)
 {
-    const auto read = [name, choices, store](const std::string& text) {
+    const auto read = [name, choices, store](const std::string& raw) {
+        const std::string text = ValueText(raw);
+        if (text.empty())
+            NeedsAValue(name);
         for (const std::string& choice : choices)
             if (text == choice)
                 return store(text);
@@ -224,8 +310,28 @@ void PrepareTable(CLI::App& app)
 CommandLineReading ReadCommandLine(CLI::App& app, int argc, const char* const* argv)
 {
     CommandLineReading reading;
+    // "--option=" is the option with an empty value, never with the next
+    // word: it is handed on as the option and a value read back as "".
+    // After "--" every word is a word, whatever it looks like.
+    std::vector<std::string> words;
+    std::multiset<std::string> afterEnd;  // the words after "--", which CLI11 may not keep it with
+    bool ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (ended)
+            afterEnd.insert(word);
+        ended = ended || word == "--";
+        if (!ended && word.size() > 3 && word.rfind("--", 0) == 0 && word.back() == '=' &&
+            word.find('=') == word.size() - 1) {
+            words.push_back(word.substr(0, word.size() - 1));
+            words.push_back(EmptyValue);
+        } else {
+            words.push_back(word);
+        }
+    }
+    std::reverse(words.begin(), words.end());  // CLI11 takes them last first
     try {
-        app.parse(argc, argv);
+        app.parse(words);
     } catch (const UsageError& refused) {
         reading.error = refused.message;
         return reading;
@@ -240,9 +346,14 @@ CommandLineReading ReadCommandLine(CLI::App& app, int argc, const char* const* a
         return reading;
     }
     for (const std::string& extra : app.remaining(true)) {
-        if (extra == "--")
+        if (extra == "--" && afterEnd.count("--") == 0)
             continue;  // the end of the options, kept among the extras
-        const bool option = extra.size() > 1 && extra[0] == '-' && !std::isdigit(static_cast<unsigned char>(extra[1]));
+        const auto word = afterEnd.find(extra);
+        const bool afterTheEnd = word != afterEnd.end();
+        if (afterTheEnd)
+            afterEnd.erase(word);
+        const bool option = !afterTheEnd && extra.size() > 1 && extra[0] == '-' &&
+                            !std::isdigit(static_cast<unsigned char>(extra[1]));
         if (option) {
             reading.error = "unknown option " + Visible(extra.substr(0, extra.find('=')));
             return reading;

@@ -17,9 +17,11 @@ struct UsageError {
     std::string message;
 };
 
-// An argument as a message shows it: quoted, control characters as '?', at
-// most 40 characters of it.
+// An argument as a message shows it: quoted, control characters as '?', a
+// byte that is not part of UTF-8 text as \xHH, at most 40 characters of it.
 std::string ShownArgument(const std::string& text);
+// The same without the quotes, for an option's name.
+std::string VisibleArgument(const std::string& text);
 
 // A decimal signed 32-bit number, the whole text ("+5" and "007" included).
 std::optional<int> ParseInt32(const std::string& text);
@@ -28,8 +30,13 @@ std::optional<int> ParseInt32(const std::string& text);
 // help shows the value.
 CLI::Option* AddFlag(CLI::App& app, const std::string& name, const std::function<void()>& given,
                      const std::string& help);
+// A text; an empty one ("--name=") is refused with "needs a value" unless
+// the row allows it.
+enum class EmptyText { Refused, Allowed };
 CLI::Option* AddText(CLI::App& app, const std::string& name, std::string& target, const std::string& value,
                      const std::string& help);
+CLI::Option* AddText(CLI::App& app, const std::string& name, const std::function<void(const std::string&)>& store,
+                     const std::string& value, const std::string& help, EmptyText empty = EmptyText::Refused);
 // A whole number in [min, max]: "COUNT 99999999999 is out of range (0–2147483647)".
 CLI::Option* AddWhole(CLI::App& app, const std::string& name, const std::function<void(long long)>& store,
                       long long min, long long max, const std::string& value, const std::string& help);

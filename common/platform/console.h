@@ -20,9 +20,9 @@ std::string TextForOutput(const std::string& latin1);
 // from the ANSI code page main() receives it in on Windows.
 std::string Utf8FromArgument(const std::string& argument);
 
-// Standard output carries exactly the bytes written: on Windows a line ends
-// in "\n" as it does elsewhere, instead of being widened to "\r\n", so a
-// saved output is the same file on every platform.
+// Standard output and standard error carry exactly the bytes written: on
+// Windows a line ends in "\n" as it does elsewhere, instead of being widened
+// to "\r\n", so a saved output or log is the same file on every platform.
 void WriteStandardOutputAsIs();
 
 // Requests to stop call `handler` with a signal number instead of ending

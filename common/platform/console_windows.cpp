@@ -55,7 +55,9 @@ std::string TextForOutput(const std::string& latin1)
 void WriteStandardOutputAsIs()
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 void CatchStopRequests(void (*handler)(int))

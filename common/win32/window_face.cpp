@@ -199,7 +199,8 @@ bool HandleIsUsable(HANDLE handle)
 
 }  // namespace
 
-std::optional<int> AnswerWindowsCommandLine(const std::string& usage, const std::string& nameAndVersion)
+std::optional<int> AnswerWindowsCommandLine(const std::string& name, const std::string& usage,
+                                            const std::string& version)
 {
     int argc = 0;
     LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -210,21 +211,26 @@ std::optional<int> AnswerWindowsCommandLine(const std::string& usage, const std:
     std::vector<const char*> argv;
     for (const std::string& arg : args)
         argv.push_back(arg.c_str());
-    const std::optional<std::string> text = WindowCommandLineText(int(argv.size()), argv.data(), usage, nameAndVersion);
-    if (!text)
+    const WindowCommandLine reading =
+        ReadWindowCommandLine(int(argv.size()), argv.data(), name, usage, version, ToolkitOptions::None);
+    if (!reading.output && !reading.error)
         return std::nullopt;
+    const std::string text = reading.output ? *reading.output : *reading.error + "\n";
+    const int status = reading.output ? 0 : 2;
 
     // Started with an output (a pipe, a file, a console): it goes there.
     // Started from a console that a window program does not get by itself:
     // to the parent's console. From the desktop: a box.
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD stream = reading.output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    HANDLE out = GetStdHandle(stream);
     if (!HandleIsUsable(out) && AttachConsole(ATTACH_PARENT_PROCESS))
         out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (!HandleIsUsable(out)) {
-        MessageBoxW(nullptr, Wide(*text).c_str(), Wide(nameAndVersion).c_str(), MB_OK | MB_ICONINFORMATION);
-        return 0;
+        MessageBoxW(nullptr, Wide(text).c_str(), Wide(name).c_str(),
+                    MB_OK | (reading.output ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+        return status;
     }
     DWORD written = 0;
-    const bool whole = WriteFile(out, text->data(), DWORD(text->size()), &written, nullptr) && written == text->size();
-    return whole ? 0 : 1;
+    const bool whole = WriteFile(out, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+    return whole ? status : 1;
 }

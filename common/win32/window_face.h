@@ -67,8 +67,10 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes);
 HWND MakeTips(HWND owner);
 void SetTip(HWND tips, HWND owner, HWND control, const std::string& text);
 
-// Answers --help and --version before any window opens: on the console the
-// program was started from (standard output if it has one, else the parent's
-// console), or in a message box when there is none. The exit status, or
-// nullopt when the window is to open.
-std::optional<int> AnswerWindowsCommandLine(const std::string& usage, const std::string& nameAndVersion);
+// Answers --help and --version, and refuses anything else, before any
+// window opens: on the console the program was started from (its standard
+// output or error if it has them, else the parent's console), or in a
+// message box when there is none. The exit status (0, or 2 after a usage
+// error), or nullopt when the window is to open.
+std::optional<int> AnswerWindowsCommandLine(const std::string& name, const std::string& usage,
+                                            const std::string& version);

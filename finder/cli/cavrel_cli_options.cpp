@@ -101,22 +101,19 @@ std::unique_ptr<CLI::App> Table(Reading& r)
     AddWhole(*set, "--baud", [&c](long long n) { c.baud = std::int32_t(n); }, INT32_MIN, INT32_MAX, "N",
              "its serial baud rate");
     AddAddress(*set, "--tftp-server", Into(c.tftpServer), "A", "its TFTP server");
-    set->add_option_function<std::string>("--tftp-file", [&c](const std::string& text) { c.tftpFile = ReadTftpFile(text); },
-                                          "its TFTP file: at most 79 bytes of 8-bit text, \\xHH for a\ncontrol byte, \\\\ for a backslash")
-        ->type_name("NAME");
-    set->add_option_function<std::string>("--trap-mode", [&c](const std::string& text) { c.trapMode = ReadTrapMode(text); },
-                                          "0 reboot, 1 halt, 2 quiet-reboot")
-        ->type_name("MODE");
+    AddText(*set, "--tftp-file", [&c](const std::string& text) { c.tftpFile = ReadTftpFile(text); }, "NAME",
+            "its TFTP file: at most 79 bytes of 8-bit text, \\xHH for a\ncontrol byte, \\\\ for a backslash",
+            EmptyText::Allowed);
+    AddText(*set, "--trap-mode", [&c](const std::string& text) { c.trapMode = ReadTrapMode(text); }, "MODE",
+            "0 reboot, 1 halt, 2 quiet-reboot");
     AddWhole(*set, "--boot-delay", [&c](long long n) { c.bootDelay = std::uint8_t(n); }, 0, 255, "N",
              "seconds before it boots, 0 to 255");
     AddWhole(*set, "--boot-to-app", [&c](long long n) { c.bootToApp = std::uint8_t(n); }, 0, 1, "N",
              "boot to the application: 0 off, 1 on");
     AddWhole(*set, "--monitor-port", [&c](long long n) { c.monitorPort = std::uint8_t(n); }, 0, 1, "N",
              "0 for Uart 0, 1 for Uart 1");
-    set->add_option_function<std::string>(
-           "--interface", [&o](const std::string& text) { o.interfaceName = Utf8FromArgument(text); },
-           "the network to set it on (\"lan1\"), when it answered on several")
-        ->type_name("NAME");
+    AddText(*set, "--interface", [&o](const std::string& text) { o.interfaceName = Utf8FromArgument(text); }, "NAME",
+            "the network to set it on (\"lan1\"), when it answered on several");
     AddWhole(*set, "--wait", o.waitMs, 0, MaxWaitMs, "MS", "listen for replies this long in the search before the set\n(default 1000)");
     AddWhole(*set, "--verify-wait", o.verifyWaitMs, 0, MaxWaitMs, "MS",
              "look for the new settings this long after the set, searching\nevery 250 ms (default 5000: a unit may reboot to take them)");
@@ -146,6 +143,16 @@ ParsedCavrelCli ParseCavrelCliOptions(int argc, const char* const* argv)
     if (commands.empty()) {
         parsed.error = reading.extras.empty() ? "a command is needed: list or set"
                                               : "unknown command " + ShownArgument(reading.extras.front());
+        return parsed;
+    }
+    // Exactly one command: a script reading exit status 0 as "done" must
+    // never have a second command dropped.
+    if (commands.size() > 1 || commands.front()->count() > 1) {
+        std::string given;
+        for (const CLI::App* command : commands)
+            for (std::size_t i = 0; i < command->count(); ++i)
+                given += (given.empty() ? "" : " and ") + command->get_name();
+        parsed.error = "one command at a time, not " + given;
         return parsed;
     }
     const CLI::App& command = *commands.front();

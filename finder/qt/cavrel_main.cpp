@@ -15,7 +15,7 @@ a unit's web page. Everything is done in the window.
 
 int main(int argc, char** argv)
 {
-    if (const auto answered = AnswerWindowCommandLine(argc, argv, Usage, "cavrel " CAVREL_VERSION))
+    if (const auto answered = AnswerWindowCommandLine(argc, argv, "cavrel", Usage, CAVREL_VERSION, ToolkitOptions::Qt))
         return *answered;
     CUnitFinderApp app(argc, argv);
     return app.InitInstance();

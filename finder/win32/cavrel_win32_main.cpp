@@ -39,7 +39,7 @@ bool SocketsAvailable()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
-    if (const auto answered = AnswerWindowsCommandLine(Usage, "cavrel " CAVREL_VERSION))
+    if (const auto answered = AnswerWindowsCommandLine("cavrel", Usage, CAVREL_VERSION))
         return *answered;
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};

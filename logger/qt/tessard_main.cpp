@@ -21,7 +21,8 @@ the window; for scripts, see tessard-cli.
 
 int main(int argc, char** argv)
 {
-    if (const auto answered = AnswerWindowCommandLine(argc, argv, Usage, "tessard " TESSARD_VERSION))
+    if (const auto answered =
+            AnswerWindowCommandLine(argc, argv, "tessard", Usage, TESSARD_VERSION, ToolkitOptions::Qt))
         return *answered;
     // Dates are written in the user's locale. Qt asks for it itself only on
     // Unix; on Windows the C library would keep the C locale's forms.

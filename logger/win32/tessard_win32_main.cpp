@@ -23,7 +23,7 @@ the window; for scripts, see tessard-cli.
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
-    if (const auto answered = AnswerWindowsCommandLine(Usage, "tessard " TESSARD_VERSION))
+    if (const auto answered = AnswerWindowsCommandLine("tessard", Usage, TESSARD_VERSION))
         return *answered;
     // Dates are written in the user's locale.
     std::setlocale(LC_ALL, "");

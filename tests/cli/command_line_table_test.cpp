@@ -68,6 +68,9 @@ struct Row {
 TEST(CommandLineTable, TessardCli)
 {
     const Row rows[] = {
+        // An empty value after '=' is empty, never the next word.
+        {{"--port=", "1.2.3.4", "status"}, "error: --port needs a value"},
+        {{"--port=5020", "127.0.0.1", "status"}, "5020 127.0.0.1 status"},
         // Accepted: options before, between and after the words; numbers as
         // scripts write them.
         {{"127.0.0.1", "status"}, "502 127.0.0.1 status"},
@@ -160,6 +163,19 @@ TEST(CommandLineTable, Unitsim)
         {{"--bogus", "1"}, "error: unknown option --bogus"},
         {{"--listen", "999.0.0.1"}, "error: --listen \"999.0.0.1\" is not a dotted IPv4 address"},
         {{"--listen", std::string(300, '9')}, "error: --listen \"" + std::string(40, '9') + "...\" is not a dotted IPv4 address"},
+        // An empty value after '=' is empty, never the next word.
+        {{"--name=", "--trace"}, "error: --name needs a value"},
+        {{"--description=", "--discovery"}, "error: --description needs a value"},
+        {{"--port=", "5020"}, "error: --port needs a value"},
+        {{"--unit-ip="}, "error: --unit-ip needs a value"},
+        {{"--tftp-file=", "--trace"}, "127.0.0.1:502 trace" + defaults},
+        {{"--tftp-file", std::string(80, 'f')},
+         "error: --tftp-file \"" + std::string(40, 'f') + "...\" is 80 bytes; the record holds 79"},
+        // After "--" an option-like word is a word.
+        {{"--", "--trace"}, "error: unexpected argument \"--trace\" (unitsim takes options only)"},
+        {{"--sources", "4"}, "error: --sources 4 is out of range (0–3)"},
+        {{"--exit-after", "0"}, "error: --exit-after 0 is out of range (1–10000000)"},
+        {{"--listen", "1.2.3.4\xFF\xFE"}, "error: --listen \"1.2.3.4\\xFF\\xFE\" is not a dotted IPv4 address"},
         {{"--discovery", "--tail-length", "2000"},
          "error: a reply of 2123 bytes is over the 1024 bytes the finder reads: shorten --tail-length or --description"},
     };

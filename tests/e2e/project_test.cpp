@@ -195,6 +195,37 @@ TEST(Project, WindowsAnswerHelpAndVersionWithoutADisplay)
     }
 }
 
+// A command line a window does not take is refused before any window, as
+// the command-line programs refuse one: one line, exit status 2, no display
+// needed. Qt's own options stay the toolkit's.
+TEST(Project, WindowsRefuseWhatTheyDoNotTake)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;  // after "PROGRAM: "
+    } rows[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--port=502"}, "unknown option --port"},
+        {{"10.0.0.5"}, "unexpected argument \"10.0.0.5\" (PROGRAM takes no file or address)"},
+        {{"-style", "fusion", "-x"}, "unknown option -x"},
+        {{"-platform"}, "unknown option -platform"},
+    };
+    for (const char* gui : {"tessard", "cavrel"}) {
+        for (const auto& row : rows) {
+            std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                             "QT_QPA_PLATFORM", ProgramPath(gui)};
+            command.insert(command.end(), row.args.begin(), row.args.end());
+            const ProcessResult r = RunProgram(command);
+            std::string refusal = row.refusal;
+            if (const auto at = refusal.find("PROGRAM"); at != std::string::npos)
+                refusal.replace(at, 7, gui);
+            EXPECT_EQ(r.exitCode, 2) << gui << " " << ::testing::PrintToString(row.args) << "\n" << r.err;
+            EXPECT_EQ(r.err, std::string(gui) + ": " + refusal + " (see " + gui + " --help)\n") << gui;
+            EXPECT_EQ(r.out, "") << gui;
+        }
+    }
+}
+
 class LeavesNoFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
