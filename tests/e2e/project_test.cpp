@@ -102,14 +102,25 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
 
     const fs::path root = out.path / "root";
     for (const fs::path& deb : {cliDeb, guiDeb}) {
-        // Informational tags too: the hardening ones among them say what the
-        // build left out.
+        // Every tag, informational ones included (the hardening ones among
+        // them say what the build left out): a tag is only allowed where the
+        // package overrides it, with a comment saying why.
         const ProcessResult lint =
             RunProgram({"/usr/bin/lintian", "-I", "--tag-display-limit", "0", deb.string()}, 180'000);
         EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
         for (const std::string& line : SplitLines(lint.out)) {
-            EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
-            EXPECT_EQ(line.find("hardening"), std::string::npos) << line;
+            const bool tag = line.size() > 2 && line[1] == ':' && std::string("EWIPXC").find(line[0]) != std::string::npos;
+            EXPECT_FALSE(tag) << line;
+        }
+        const std::string overrides =
+            RunProgram({"/usr/bin/sh", "-c", "dpkg-deb --fsys-tarfile '" + deb.string() +
+                                                 "' | tar -xOf - --wildcards './usr/share/lintian/overrides/*' 2>/dev/null"})
+                .out;
+        std::string previous;
+        for (const std::string& line : SplitLines(overrides)) {
+            if (!line.empty() && line[0] != '#')
+                EXPECT_EQ(previous.rfind("#", 0), 0u) << deb << ": the override \"" << line << "\" says not why";
+            previous = line;
         }
         ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0) << deb;
     }
