@@ -118,8 +118,9 @@ TEST_F(Package, PassesItsChecksAndRunsFromWhereItUnpacks)
                 .out;
         std::string previous;
         for (const std::string& line : SplitLines(overrides)) {
-            if (!line.empty() && line[0] != '#')
+            if (!line.empty() && line[0] != '#') {
                 EXPECT_EQ(previous.rfind("#", 0), 0u) << deb << ": the override \"" << line << "\" says not why";
+            }
             previous = line;
         }
         ASSERT_EQ(RunProgram({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0) << deb;
