@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support/private_lan.h"
@@ -263,3 +266,53 @@ TEST_F(LeavesNoFiles, NeitherWindowWritesAFileOrSetting)
 }
 
 }  // namespace
+
+// Every relative link and picture in the README and the pages it leads to
+// names a file that is there, and an anchor names a heading of that file.
+TEST(Project, EveryRelativeLinkInTheDocsLeadsSomewhere)
+{
+    const fs::path source = PROJECT_SOURCE_DIR;
+    std::vector<fs::path> pages{source / "README.md"};
+    for (const auto& entry : fs::directory_iterator(source / "docs"))
+        if (entry.path().extension() == ".md")
+            pages.push_back(entry.path());
+    ASSERT_GT(pages.size(), 1u);
+
+    // A heading's anchor as the pages' renderer makes it: lower case, blanks
+    // to dashes, other punctuation dropped.
+    const auto anchors = [](const fs::path& page) {
+        std::set<std::string> found;
+        std::ifstream in(page);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("#", 0) != 0)
+                continue;
+            std::string anchor;
+            for (char c : line.substr(line.find_first_not_of('#')))
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+                    anchor += char(std::tolower(static_cast<unsigned char>(c)));
+                else if (c == ' ')
+                    anchor += '-';
+            found.insert(anchor.substr(anchor.find_first_not_of('-')));
+        }
+        return found;
+    };
+    const std::regex link(R"(\]\(([^)\s]+)\))");
+    int links = 0;
+    for (const fs::path& page : pages) {
+        std::ifstream in(page);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+            const std::string target = (*it)[1];
+            if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0)
+                continue;
+            ++links;
+            const std::string file = target.substr(0, target.find('#'));
+            const fs::path resolved = file.empty() ? page : page.parent_path() / file;
+            EXPECT_TRUE(fs::exists(resolved)) << page.filename() << " links to " << target;
+            if (const auto hash = target.find('#'); hash != std::string::npos && fs::exists(resolved)) {
+                EXPECT_EQ(anchors(resolved).count(target.substr(hash + 1)), 1u) << page.filename() << ": " << target;
+            }
+        }
+    }
+    EXPECT_GT(links, 10) << "the README leads to its pages";
+}

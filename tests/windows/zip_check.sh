@@ -7,6 +7,7 @@
 #   tests/windows/zip_check.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 WINDOWS_BUILD_DIR" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all
@@ -23,11 +24,15 @@ mkdir "$work/unpacked"
 
 folder=$(basename "${zips[0]}" .zip)
 (cd "$work/unpacked" && find . -type f | sort) > "$work/files"
-printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
-  "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" \
-  "./$folder/bin/tessard.exe" "./$folder/bin/cavrel.exe" |
-  sort > "$work/expected"
-diff -u "$work/expected" "$work/files" || fail "the zip holds other files than the programs, README, licence and notices"
+{
+  printf '%s\n' "./$folder/LICENSE" "./$folder/README.md" "./$folder/THIRD-PARTY-NOTICES.txt" \
+    "./$folder/bin/cavrel-cli.exe" "./$folder/bin/tessard-cli.exe" "./$folder/bin/unitsim.exe" \
+    "./$folder/bin/tessard.exe" "./$folder/bin/cavrel.exe"
+  # The pages the README links to, and their pictures.
+  (cd "$root" && find docs -maxdepth 1 -type f \( -name '*.md' -o -name '*.png' \) | sed "s|^|./$folder/|")
+} | sort > "$work/expected"
+diff -u "$work/expected" "$work/files" ||
+  fail "the zip holds other files than the programs, README and its pages, licence and notices"
 
 # Windows's own libraries only: no compiler runtime to ship beside them
 # (IPHLPAPI for cavrel-cli's list of interfaces; the windows' controls,
