@@ -117,11 +117,6 @@ void ShowErrorBox(HWND owner, const std::string& title, const std::string& text)
     MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-void ShowInformationBox(HWND owner, const std::string& title, const std::string& text)
-{
-    MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_ICONINFORMATION);
-}
-
 std::string AskSaveFileName(HWND owner, const wchar_t* filter, const wchar_t* extension)
 {
     std::vector<wchar_t> path(32768, L'\0');

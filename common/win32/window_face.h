@@ -53,7 +53,6 @@ void KeepWithinWorkArea(HWND window);
 // "Yes"/"No" with No the default.
 bool AskYesNoBox(HWND owner, const std::string& title, const std::string& question);
 void ShowErrorBox(HWND owner, const std::string& title, const std::string& text);
-void ShowInformationBox(HWND owner, const std::string& title, const std::string& text);
 
 // The common save dialog: a path, or empty when the user cancels. A name
 // typed without an extension gets `extension`.
