@@ -153,13 +153,15 @@ std::unique_ptr<CLI::App> Table(UnitsimOptions& o)
     discovery(AddWhole(*app, "--monitor-port", o.record.monitorPort, 0, 255, "N", "the record's monitor port (default 0)"));
     discovery(AddText(
         *app, "--tftp-file",
+        // A unit's field holds 80 bytes, all of them its name when no zero
+        // ends it (a set sends at most 79 and the end).
         [&o](const std::string& text) {
-            if (text.size() > MaxTftpFileLength)
+            if (text.size() > TftpFileSize)
                 throw UsageError{"--tftp-file " + ShownArgument(text) + " is " + std::to_string(text.size()) +
-                                 " bytes; the record holds " + std::to_string(MaxTftpFileLength)};
+                                 " bytes; the record holds " + std::to_string(TftpFileSize)};
             o.record.tftpFile = text;
         },
-        "NAME", "the record's TFTP file, at most 79 bytes (default kv19.bin;\n\"\" for none)", EmptyText::Allowed));
+        "NAME", "the record's TFTP file, at most 80 bytes (default kv19.bin;\n\"\" for none)", EmptyText::Allowed));
     discovery(AddAddress(*app, "--tftp-server", Into(o.record.tftpServer), "A.B.C.D", "the record's TFTP server (default 0.0.0.0)"));
     discovery(AddAddress(*app, "--gateway", Into(o.record.gateway), "A.B.C.D", "the record's gateway (default 0.0.0.0)"));
     discovery(AddAddress(*app, "--netmask", Into(o.record.mask), "A.B.C.D", "the record's netmask (default 255.255.255.0)"));

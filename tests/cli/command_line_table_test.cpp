@@ -169,8 +169,8 @@ TEST(CommandLineTable, Unitsim)
         {{"--port=", "5020"}, "error: --port needs a value"},
         {{"--unit-ip="}, "error: --unit-ip needs a value"},
         {{"--tftp-file=", "--trace"}, "127.0.0.1:502 trace" + defaults},
-        {{"--tftp-file", std::string(80, 'f')},
-         "error: --tftp-file \"" + std::string(40, 'f') + "...\" is 80 bytes; the record holds 79"},
+        {{"--tftp-file", std::string(81, 'f')},
+         "error: --tftp-file \"" + std::string(40, 'f') + "...\" is 81 bytes; the record holds 80"},
         // After "--" an option-like word is a word.
         {{"--", "--trace"}, "error: unexpected argument \"--trace\" (unitsim takes options only)"},
         {{"--sources", "4"}, "error: --sources 4 is out of range (0–3)"},

@@ -33,11 +33,12 @@ TEST(DiscoveryUnits, TheFinderReadsTheDescriptionWhateverTheTail)
         {"31", "press 4", "press 4"},  // Length 149: the record holds the description's first byte
         {"60", "press 4", "press 4"},
         {"600", std::string(100, 'd'), std::string(79, 'd')},
-        {"0", "", ""},
+        {"0", "", ""},  // a unit without one (the command line takes no empty description)
     };
     for (const auto& row : rows) {
-        const ParsedOptions parsed = Parse({"--tail-length", row.tail, "--description", row.description});
+        ParsedOptions parsed = Parse({"--tail-length", row.tail});
         ASSERT_TRUE(parsed.options) << parsed.error;
+        parsed.options->description = row.description;
         const SimulatedUnit unit = DiscoveryUnits(*parsed.options).at(0);
         const auto datagram = DiscoveryResponder::ReplyDatagram(unit, ReplyFault::None);
         const auto reply = ReadUnitReply(datagram.data(), datagram.size(), {0, 0, 0, 0});
