@@ -15,10 +15,6 @@ std::string Utf8FromLatin1(const std::string& latin1)
     return text;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence of 2 to 4 bytes starting at text[i], 0
-// when there is none.
 std::size_t Utf8Sequence(const std::string& text, std::size_t i)
 {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -33,8 +29,6 @@ std::size_t Utf8Sequence(const std::string& text, std::size_t i)
             return 0;
     return length;
 }
-
-}  // namespace
 
 std::optional<std::string> Latin1FromText(const std::string& text)
 {

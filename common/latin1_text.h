@@ -1,8 +1,13 @@
 #pragma once
 // The units' 8-bit text is Latin-1: each byte is the character of that code.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+
+// The length of the UTF-8 sequence of 2 to 4 bytes starting at text[i], 0
+// when there is none.
+std::size_t Utf8Sequence(const std::string& text, std::size_t i);
 
 // The same characters as UTF-8.
 std::string Utf8FromLatin1(const std::string& latin1);

@@ -8,23 +8,9 @@
 #include <set>
 #include <sstream>
 
-namespace {
+#include "common/latin1_text.h"
 
-// The length of the UTF-8 sequence starting at `at`, 0 when the bytes there
-// are none.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                            : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
+namespace {
 
 // The text shown for an argument, control characters as '?', a byte that
 // is not part of UTF-8 text as \xHH, cut at 40 characters.
@@ -34,7 +20,7 @@ std::string Visible(const std::string& text, std::size_t MaxShown = 40)
     std::size_t characters = 0, at = 0;
     for (; at < text.size() && characters < MaxShown; ++characters) {
         const auto c = static_cast<unsigned char>(text[at]);
-        const std::size_t length = Utf8SequenceAt(text, at);
+        const std::size_t length = c < 0x80 ? 1 : Utf8Sequence(text, at);
         if (length == 0) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
