@@ -84,6 +84,12 @@ public:
 
 class FinderDialogModel {
 public:
+    // What --help prints, before any window.
+    static constexpr const char* UsageText = R"(Usage: cavrel [--help | --version]
+The unit finder: searches every network for units (UDP port 20034), lists
+those that answer, shows and sets their network and boot settings, and opens
+a unit's web page. Everything is done in the window.
+)";
     static const char* const SelectUnitText;
     static const char* const NoInterfaceText;
     static const char* const ListFullText;

@@ -5,6 +5,6 @@
 
 #include <string>
 
-constexpr const char* BindErrorText = "Error unable to bind to socket is Cavrel already open?";
+#include "finder/model/finder_start.h"
 
 void ShowBindErrorAndExit(const std::string& reason);

@@ -10,6 +10,3 @@ public:
     // Returns the process's exit status.
     int InitInstance();
 };
-
-// Whether this process can make an IPv4 datagram socket.
-bool SocketsAvailable();

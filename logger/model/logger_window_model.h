@@ -130,6 +130,13 @@ public:
     // is started from then on.
     bool StopForSignal();
 
+    // What --help prints, before any window.
+    static constexpr const char* UsageText = R"(Usage: tessard [--help | --version]
+The log reader's window: connects to one unit over TCP port 502, shows its
+log counters, its last command live, and runs of its log records, finds the
+record before a chosen time, and saves what it read. Everything is done in
+the window; for scripts, see tessard-cli.
+)";
     // Texts the window shows.
     static constexpr const char* NotConnectedText = "Not connected: press the connect button first";
     static constexpr const char* ResetQuestion = "Reset the unit's counters? This erases its log.";

@@ -8,21 +8,10 @@
 #include "logger/qt/logger_window.h"
 #include "logger/qt/stop_requests.h"
 
-namespace {
-
-const char* const Usage = R"(Usage: tessard [--help | --version]
-The log reader's window: connects to one unit over TCP port 502, shows its
-log counters, its last command live, and runs of its log records, finds the
-record before a chosen time, and saves what it read. Everything is done in
-the window; for scripts, see tessard-cli.
-)";
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    if (const auto answered =
-            AnswerWindowCommandLine(argc, argv, "tessard", Usage, TESSARD_VERSION, ToolkitOptions::Qt))
+    if (const auto answered = AnswerWindowCommandLine(argc, argv, "tessard", LoggerWindowModel::UsageText,
+                                                      TESSARD_VERSION, ToolkitOptions::Qt))
         return *answered;
     // Dates are written in the user's locale. Qt asks for it itself only on
     // Unix; on Windows the C library would keep the C locale's forms.

@@ -10,20 +10,9 @@
 #include "common/win32/window_face.h"
 #include "logger/win32/logger_window_win32.h"
 
-namespace {
-
-const char* const Usage = R"(Usage: tessard [--help | --version]
-The log reader's window: connects to one unit over TCP port 502, shows its
-log counters, its last command live, and runs of its log records, finds the
-record before a chosen time, and saves what it read. Everything is done in
-the window; for scripts, see tessard-cli.
-)";
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show)
 {
-    if (const auto answered = AnswerWindowsCommandLine("tessard", Usage, TESSARD_VERSION))
+    if (const auto answered = AnswerWindowsCommandLine("tessard", LoggerWindowModel::UsageText, TESSARD_VERSION))
         return *answered;
     // Dates are written in the user's locale.
     std::setlocale(LC_ALL, "");
