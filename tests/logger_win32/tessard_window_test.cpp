@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/win32/wide_text.h"
@@ -218,28 +219,46 @@ TEST_F(TessardWindow, KeysAsAWindowsUserPressesThem)
         << "the unit's logging given back";
 }
 
-// Windows ending the session in the middle of a read: before the window
-// lets it go, the read has stopped and the unit logs again.
-TEST_F(TessardWindow, TheSessionsEndGivesTheUnitItsLoggingBack)
+// The window going away in the middle of a read, as Windows ends the
+// session or as the user closes it: once the window has let go, the read
+// has stopped and the unit logs again.
+TEST_F(TessardWindow, EndingMidReadGivesTheUnitItsLoggingBack)
 {
-    std::vector<SimRecord> script;
-    for (int i = 1; i <= 400; ++i)
-        script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 10), {1}));
-    TunnelServer& unit = StartUnit(QuietUnit(), script, Fault(FaultMode::Delay, 6, 0, 20));
-    OpenWindow(unit.Port());
-    ConnectByTyping();
-    driver->TypeOver(Item(W::Count), "400");
-    driver->Click(Item(W::ReadLast));
-    ASSERT_TRUE(driver->RunUntil([&] { return window->LogLines().size() > 3; })) << "the read runs";
-    auto sources = [&] {
-        std::uint8_t value = 0;
-        unit.WithLog([&](UnitLog& log, std::uint64_t) { value = log.Sources(); });
-        return value;
+    const struct {
+        const char* what;
+        std::function<void(HWND)> end;
+    } ways[] = {
+        {"the session ends",
+         [](HWND w) {
+             SendMessageW(w, WM_QUERYENDSESSION, 0, 0);
+             SendMessageW(w, WM_ENDSESSION, TRUE, 0);
+         }},
+        {"the window is closed", [this](HWND w) {
+             PostMessageW(w, WM_CLOSE, 0, 0);
+             driver->Settle();
+             window.reset();  // the program's end
+         }},
     };
-    ASSERT_EQ(sources(), 0) << "the read turned the logging off";
-    SendMessageW(window->Window(), WM_QUERYENDSESSION, 0, 0);
-    SendMessageW(window->Window(), WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(sources(), 3) << "serial and TCP logging again";
+    for (const auto& way : ways) {
+        std::vector<SimRecord> script;
+        for (int i = 1; i <= 400; ++i)
+            script.push_back(Record(2, std::uint8_t(i), std::uint32_t(i * 10), {1}));
+        TunnelServer& unit = StartUnit(QuietUnit(), script, Fault(FaultMode::Delay, 6, 0, 20));
+        OpenWindow(unit.Port());
+        ConnectByTyping();
+        driver->TypeOver(Item(W::Count), "400");
+        driver->Click(Item(W::ReadLast));
+        ASSERT_TRUE(driver->RunUntil([&] { return window->LogLines().size() > 3; })) << way.what << ": the read runs";
+        auto sources = [&] {
+            std::uint8_t value = 0;
+            unit.WithLog([&](UnitLog& log, std::uint64_t) { value = log.Sources(); });
+            return value;
+        };
+        ASSERT_EQ(sources(), 0) << way.what << ": the read turned the logging off";
+        way.end(window->Window());
+        EXPECT_EQ(sources(), 3) << way.what << ": serial and TCP logging again";
+        window.reset();
+    }
 }
 
 // A failure of each kind in its words on the status line, as the Linux
